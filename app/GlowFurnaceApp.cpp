@@ -15,6 +15,7 @@
 #include "platform/files/Paths.h"
 #include "platform/files/Profile.h"
 #include "platform/files/Programs.h"
+#include "platform/files/ProtectedStore.h"
 #include "platform/imagelib/ImageLibFiles.h"
 #include "platform/ui/CmdUI.h"
 #include "platform/ui/DocTemplate.h"
@@ -247,6 +248,8 @@ BOOL CGlowFurnaceApp::InitInstance()
     m_bAutoRotateJpeg = static_cast<int>(GetProfileInt(u"Settings", u"AutoRotateJPEG", 1));
     // 8. The program folder, for the parts that look for their files there.
     WriteProfileString(u"Settings", u"path", gf::GetProgramFolder());
+    // Older copies of the pass-key that could not be cleared before are cleared now.
+    gf::ClearStaleProtectedEntries(u"Settings", u"EbedPSK");
     // 9. The single-document template.
     AddDocTemplate(new CSingleDocTemplate(128, &MakeDocument, &MakeMainFrame, RUNTIME_CLASS(CGlowFurnaceView)));
     // 10. The framework's own shell registration of the template's type is not carried over.

@@ -3,6 +3,7 @@
 #include "app/SettingsDlg.h"
 
 #include "platform/files/Profile.h"
+#include "platform/files/Programs.h"
 #include "platform/files/ProtectedStore.h"
 #include "platform/ui/MessageBox.h"
 #include "resources/DialogItems.h"
@@ -87,8 +88,7 @@ void CSettingsDlg::OnOK()
     if (m_strPassKey != m_strPassKeyRead)
     {
         WriteProfileProtectedString(kSection, u"EbedPSK", m_strPassKey);
-        if (!m_strPassKey.IsEmpty())
-            SayWhereThePassKeyWent();
+        SayWhereThePassKeyWent();
     }
     WriteProfileInt(kSection, u"UseExportStep", m_bExportStep);
     EndDialog(IDOK);
@@ -97,6 +97,13 @@ void CSettingsDlg::OnOK()
 void CSettingsDlg::SayWhereThePassKeyWent()
 {
     gf::ProtectedStore& store = gf::GetProtectedStore();
+    if (const std::optional<bool> olderLeft = store.Unnoted(kSection, u"EbedPSK"))
+    {
+        SayThePassKeyWasNotNoted(*olderLeft);
+        return;
+    }
+    if (m_strPassKey.IsEmpty())
+        return;
     const gf::ProtectedPlace kept = store.KeptIn(kSection, u"EbedPSK");
     if (kept == store.Place())
         return; // where the dialog said it would go
@@ -115,5 +122,29 @@ void CSettingsDlg::SayWhereThePassKeyWent()
     AfxMessageBox(u"Pass-Key kept for this run only\n" + refused + u" your pass-key" +
                       (file.IsEmpty() ? CString(u".") : u":\n\n" + file + u"\n\n") +
                       u"It is kept until the program ends. At the next start no pass-key is set: set it again then.",
+                  MB_OK | MB_ICONWARNING);
+}
+
+void CSettingsDlg::SayThePassKeyWasNotNoted(bool olderLeft)
+{
+    const bool removed = m_strPassKey.IsEmpty();
+    if (removed && !olderLeft)
+        return; // no pass-key is read at the next start, as asked
+    gf::ProfileStore& settings = gf::GetProfileStore();
+    const CString reason = gf::SystemErrorText(settings.LastWriteError());
+    const CString file = u"The settings file, where the program notes which store keeps your pass-key, could not "
+                         u"be written:\n\n" +
+                         settings.GetFilePath() + (reason.IsEmpty() ? CString() : u"\n" + reason) + u"\n\n";
+    if (removed)
+    {
+        AfxMessageBox(u"Pass-Key not removed\n" + file +
+                          u"Your earlier pass-key may be set again at the next start: remove it again then.",
+                      MB_OK | MB_ICONWARNING);
+        return;
+    }
+    AfxMessageBox(u"Pass-Key could not be kept\n" + file + u"Your pass-key is kept until the program ends. " +
+                      (olderLeft ? CString(u"At the next start your earlier pass-key may be set again: set this "
+                                           u"one again then.")
+                                 : CString(u"At the next start no pass-key is set: set it again then.")),
                   MB_OK | MB_ICONWARNING);
 }

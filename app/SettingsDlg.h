@@ -36,8 +36,12 @@ protected:
 
 private:
     // After a key was written: a message when it went elsewhere than the dialog said
-    // (into the private file, or nowhere beyond this run).
+    // (into the private file, or nowhere beyond this run), or when the settings file
+    // could not note where it is kept.
     void SayWhereThePassKeyWent();
+    // The settings file refused the note: the key lasts for the run, and olderLeft says
+    // that an earlier key may be read at the next start.
+    void SayThePassKeyWasNotNoted(bool olderLeft);
 
     CString m_strPassKeyRead; // the pass-key as read when the dialog was made
 };

@@ -271,13 +271,15 @@ std::string ProfileStore::Serialize() const
     return out;
 }
 
-BOOL ProfileStore::SaveLocked() const
+BOOL ProfileStore::SaveLocked()
 {
     const CString folder = PathFolder(m_path);
-    if (!folder.IsEmpty() && !CreateFolders(folder))
-        return FALSE;
+    errno = 0;
     // A new settings file is private to the user; an existing one keeps its mode.
-    return SaveFileSafely(m_path.ToUtf8(), Serialize(), 0600) ? TRUE : FALSE;
+    if ((folder.IsEmpty() || CreateFolders(folder)) && SaveFileSafely(m_path.ToUtf8(), Serialize(), 0600))
+        return TRUE;
+    m_lastError = errno ? errno : EIO;
+    return FALSE;
 }
 
 const ProfileStore::Value* ProfileStore::FindLocked(LPCTSTR section, LPCTSTR entry)
@@ -371,6 +373,47 @@ BOOL ProfileStore::WriteBinary(LPCTSTR section, LPCTSTR entry, const BYTE* data,
     if (data && bytes)
         v.bytes.assign(data, data + bytes);
     return PutLocked(section, entry, std::move(v));
+}
+
+BOOL ProfileStore::WriteStrings(LPCTSTR section,
+                                const std::vector<std::pair<CString, std::optional<CString>>>& entries)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!section || !*section)
+        return FALSE;
+    LoadLocked();
+    const std::map<std::u16string, Section> before = m_sections;
+    Section& s = m_sections[Lower(section)];
+    if (s.name.IsEmpty())
+        s.name = section;
+    for (const auto& [entry, value] : entries)
+    {
+        if (entry.IsEmpty())
+        {
+            m_sections = before;
+            return FALSE;
+        }
+        if (!value)
+        {
+            s.values.erase(Lower(entry));
+            continue;
+        }
+        Value& slot = s.values[Lower(entry)];
+        Value v;
+        v.name = slot.name.IsEmpty() ? entry : slot.name;
+        v.text = value->str();
+        slot = std::move(v);
+    }
+    if (SaveLocked())
+        return TRUE;
+    m_sections = before;
+    return FALSE;
+}
+
+int ProfileStore::LastWriteError()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lastError;
 }
 
 ProfileStore& GetProfileStore()

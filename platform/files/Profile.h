@@ -20,7 +20,9 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gf
@@ -45,6 +47,12 @@ public:
     // A null value removes the entry; a null entry removes the whole section.
     BOOL WriteString(LPCTSTR section, LPCTSTR entry, LPCTSTR value);
     BOOL WriteBinary(LPCTSTR section, LPCTSTR entry, const BYTE* data, UINT bytes);
+    // Writes strings of one section with one write of the file (an entry without a value
+    // is removed). All or nothing: when the file cannot be written, nothing changes in
+    // memory either, so that what is read afterwards is what the file holds.
+    BOOL WriteStrings(LPCTSTR section, const std::vector<std::pair<CString, std::optional<CString>>>& entries);
+    // The system's error number of the last write of the file that failed (0: none did).
+    int LastWriteError();
 
 private:
     enum class Kind
@@ -70,12 +78,13 @@ private:
     const Value* FindLocked(LPCTSTR section, LPCTSTR entry);
     BOOL PutLocked(LPCTSTR section, LPCTSTR entry, Value value);
     void LoadLocked();
-    BOOL SaveLocked() const;
+    BOOL SaveLocked();
     std::string Serialize() const;
 
     const CString m_path;
     std::mutex m_mutex;
     bool m_loaded = false;
+    int m_lastError = 0;
     std::map<std::u16string, Section> m_sections; // by lower-case name
 };
 

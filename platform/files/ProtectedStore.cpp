@@ -2,6 +2,7 @@
 #include "platform/files/AtomicFileWriter.h"
 #include "platform/files/Paths.h"
 #include "platform/files/Profile.h"
+#include "platform/base/Time.h"
 
 #include <fcntl.h>
 #include <gio/gio.h>
@@ -10,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,79 +42,145 @@ std::string Attribute(const CString& name)
     return lower.ToUtf8();
 }
 
-class LibsecretBackend : public SecretBackend
+// The same schema, where a search must not name it: gnome-keyring leaves a locked item
+// out of a search that names its schema.
+const SecretSchema* UnnamedSettingSchema()
+{
+    static const SecretSchema schema = {"org.brightmoor.GlowFurnace.Setting",
+                                        SECRET_SCHEMA_DONT_MATCH_NAME,
+                                        {{"section", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {"entry", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    return &schema;
+}
+
+class LibsecretService : public SecretService
 {
 public:
-    bool Store(const CString& section, const CString& entry, const CString& value) override
+    bool Store(const std::string& section, const std::string& entry, const std::string& label,
+               const std::string& value) override
     {
-        const std::string s = Attribute(section), e = Attribute(entry), v = value.ToUtf8();
-        const std::string label = "GlowFurnace " + section.ToUtf8() + "/" + entry.ToUtf8();
         GError* error = nullptr;
-        const gboolean ok = secret_password_store_sync(SettingSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                       v.c_str(), nullptr, &error, "section", s.c_str(), "entry",
-                                                       e.c_str(), nullptr);
+        const gboolean ok =
+            secret_password_store_sync(SettingSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(),
+                                       nullptr, &error, "section", section.c_str(), "entry", entry.c_str(), nullptr);
         if (error)
             g_error_free(error);
         return ok != FALSE;
     }
 
+    std::optional<std::string> Lookup(const std::string& section, const std::string& entry, bool& failed) override
+    {
+        GError* error = nullptr;
+        gchar* found = secret_password_lookup_sync(SettingSchema(), nullptr, &error, "section", section.c_str(),
+                                                   "entry", entry.c_str(), nullptr);
+        failed = error != nullptr;
+        if (error)
+            g_error_free(error);
+        if (!found)
+            return std::nullopt;
+        std::string value = found;
+        secret_password_free(found);
+        return value;
+    }
+
+    bool Clear(const std::string& section, const std::string& entry) override
+    {
+        GError* error = nullptr;
+        secret_password_clear_sync(SettingSchema(), nullptr, &error, "section", section.c_str(), "entry",
+                                   entry.c_str(), nullptr);
+        const bool ok = error == nullptr;
+        if (error)
+            g_error_free(error);
+        return ok;
+    }
+
+    std::optional<std::vector<bool>> Search(const std::string& section, const std::string& entry,
+                                            bool bySchema) override
+    {
+        const SecretSchema* schema = bySchema ? SettingSchema() : UnnamedSettingSchema();
+        GHashTable* attributes =
+            secret_attributes_build(schema, "section", section.c_str(), "entry", entry.c_str(), nullptr);
+        if (!attributes)
+            return std::nullopt;
+        GError* error = nullptr;
+        GList* items = secret_service_search_sync(nullptr, schema, attributes, SECRET_SEARCH_ALL, nullptr, &error);
+        std::optional<std::vector<bool>> found;
+        if (!error)
+        {
+            found.emplace();
+            for (GList* item = items; item; item = item->next)
+            {
+                SecretItem* it = SECRET_ITEM(item->data);
+                const bool locked = secret_item_get_locked(it) != FALSE;
+                // Another program's unlocked item under the same names is not ours; a
+                // locked one may not show its schema.
+                const gchar* name = secret_item_get_schema_name(it);
+                if (locked || !name || std::strcmp(name, SettingSchema()->name) == 0)
+                    found->push_back(locked);
+            }
+        }
+        g_list_free_full(items, g_object_unref);
+        g_hash_table_unref(attributes);
+        if (error)
+            g_error_free(error);
+        return found;
+    }
+};
+
+class KeyringBackend : public SecretBackend
+{
+public:
+    explicit KeyringBackend(std::unique_ptr<SecretService> service) : m_service(std::move(service)) {}
+
+    bool Store(const CString& section, const CString& entry, const CString& value) override
+    {
+        const std::string label = "GlowFurnace " + section.ToUtf8() + "/" + entry.ToUtf8();
+        return m_service->Store(Attribute(section), Attribute(entry), label, value.ToUtf8());
+    }
+
     bool Lookup(const CString& section, const CString& entry, CString& value) override
     {
         const std::string s = Attribute(section), e = Attribute(entry);
-        GError* error = nullptr;
-        gchar* found = secret_password_lookup_sync(SettingSchema(), nullptr, &error, "section", s.c_str(), "entry",
-                                                   e.c_str(), nullptr);
-        m_answered = error == nullptr;
-        if (error)
-            g_error_free(error);
-        // An unlock the user declined gives nothing, and no error: an entry left locked
-        // means the keyring was not asked, not that it holds no value.
+        bool failed = false;
+        const std::optional<std::string> found = m_service->Lookup(s, e, failed);
+        m_answered = !failed;
+        // Nothing found without an error is no answer either while an entry under the
+        // names is left locked: a keyring left locked, or an unlock the user declined.
         if (!found && m_answered)
             m_answered = !EntryLeft(s, e, true);
         if (!found)
             return false;
-        value = CString::FromUtf8(found);
-        secret_password_free(found);
+        value = CString::FromUtf8(*found);
         return true;
     }
 
     bool Clear(const CString& section, const CString& entry) override
     {
         const std::string s = Attribute(section), e = Attribute(entry);
-        GError* error = nullptr;
-        secret_password_clear_sync(SettingSchema(), nullptr, &error, "section", s.c_str(), "entry", e.c_str(),
-                                   nullptr);
-        const bool ok = error == nullptr;
-        if (error)
-            g_error_free(error);
         // A locked entry is passed over without an error: cleared means none is left.
-        return ok && !EntryLeft(s, e, false);
+        return m_service->Clear(s, e) && !EntryLeft(s, e, false);
     }
 
     bool Answered() const override { return m_answered; }
 
 private:
     // Whether the keyring holds an entry under the names (only a locked one, when
-    // lockedOnly), or cannot say; asked without unlocking anything, so no one is prompted.
-    static bool EntryLeft(const std::string& section, const std::string& entry, bool lockedOnly)
+    // lockedOnly), or cannot say; asked without unlocking anything, so no one is
+    // prompted, and without the schema's name, so that a locked entry is listed.
+    bool EntryLeft(const std::string& section, const std::string& entry, bool lockedOnly)
     {
-        GHashTable* attributes =
-            secret_attributes_build(SettingSchema(), "section", section.c_str(), "entry", entry.c_str(), nullptr);
-        if (!attributes)
+        const std::optional<std::vector<bool>> items = m_service->Search(section, entry, false);
+        if (!items)
             return true;
-        GError* error = nullptr;
-        GList* items =
-            secret_service_search_sync(nullptr, SettingSchema(), attributes, SECRET_SEARCH_ALL, nullptr, &error);
-        bool left = error != nullptr;
-        for (GList* item = items; item; item = item->next)
-            left = left || !lockedOnly || secret_item_get_locked(SECRET_ITEM(item->data));
-        g_list_free_full(items, g_object_unref);
-        g_hash_table_unref(attributes);
-        if (error)
-            g_error_free(error);
-        return left;
+        for (const bool locked : *items)
+            if (locked || !lockedOnly)
+                return true;
+        return false;
     }
 
+    std::unique_ptr<SecretService> m_service;
     bool m_answered = true;
 };
 
@@ -165,25 +234,49 @@ std::string Unescape(const std::string& text)
     return out;
 }
 
-// An advisory lock on the file at path (made empty with mode 0600 when missing, never
-// through a link), held for the object's life: other programs that take it wait.
+// How long a change of the private file waits for another program's lock, and in what
+// steps: the change is made on the window's thread, which must not hang on it.
+constexpr uint32_t kLockWaitMs = 1000;
+constexpr uint32_t kLockStepMs = 10;
+std::atomic<PrivateFileLockWaitHook> g_lockWaitHook{nullptr};
+
+// An advisory lock on the file at path (made empty with mode 0600 when missing), held
+// for the object's life. A lock file that is not a plain file of this user (a link, a
+// pipe, another's file) is not used, and a lock another program holds past a short wait
+// is not had: Held() is false then.
 class FileLock
 {
 public:
     explicit FileLock(const std::string& path)
-        : m_fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600))
     {
-        if (m_fd < 0)
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd < 0)
             return;
-        int result;
-        do
-            result = ::flock(m_fd, LOCK_EX);
-        while (result != 0 && errno == EINTR);
-        if (result != 0)
+        struct stat st
         {
-            ::close(m_fd);
-            m_fd = -1;
+        };
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        {
+            ::close(fd);
+            return;
         }
+        for (uint32_t waited = 0;;)
+        {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            {
+                m_fd = fd;
+                return;
+            }
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK || waited >= kLockWaitMs)
+                break;
+            if (PrivateFileLockWaitHook hook = g_lockWaitHook.load())
+                hook(path.c_str());
+            ::Sleep(kLockStepMs);
+            waited += kLockStepMs;
+        }
+        ::close(fd);
     }
     ~FileLock()
     {
@@ -195,7 +288,7 @@ public:
     bool Held() const { return m_fd >= 0; }
 
 private:
-    int m_fd;
+    int m_fd = -1;
 };
 
 class PrivateFileBackend : public SecretBackend
@@ -398,11 +491,21 @@ std::mutex g_storeMutex;
 std::unique_ptr<ProtectedStore> g_store;
 } // namespace
 
+std::unique_ptr<SecretBackend> MakeKeyringBackend(std::unique_ptr<SecretService> service)
+{
+    return std::make_unique<KeyringBackend>(std::move(service));
+}
+
 std::unique_ptr<SecretBackend> MakeDesktopSecretBackend()
 {
     if (!SecretServiceOnBus())
         return nullptr;
-    return std::make_unique<LibsecretBackend>();
+    return MakeKeyringBackend(std::make_unique<LibsecretService>());
+}
+
+void SetPrivateFileLockWaitHook(PrivateFileLockWaitHook hook)
+{
+    g_lockWaitHook.store(hook);
 }
 
 std::unique_ptr<SecretBackend> MakePrivateFileBackend(const std::string& path)
@@ -456,32 +559,61 @@ CString ProtectedStore::PrivateFile() const
     return file ? file->FilePath() : CString();
 }
 
-void ProtectedStore::ClearOthers(LPCTSTR section, LPCTSTR entry, std::optional<ProtectedPlace> kept,
-                                 const std::set<ProtectedPlace>& refused, ProtectedRecord& record)
+void ProtectedStore::PlanRecord(std::optional<ProtectedPlace> kept, const std::set<ProtectedPlace>& refused,
+                                ProtectedRecord& record) const
 {
-    if (kept)
-        record.stale.erase(*kept);
+    record.kept = kept;
     for (const ProtectedPlace place : {ProtectedPlace::Keyring, ProtectedPlace::PrivateFile})
     {
         if (place == kept)
-            continue;
-        SecretBackend* backend = Backend(place);
+            record.stale.erase(place);
         // A store that refused the value just now is not asked again: its entry waits.
-        if (refused.count(place))
+        else if (refused.count(place))
             record.stale.insert(place);
-        else if (backend)
+        else if (!Backend(place) && !kept)
+            record.stale.insert(place); // out of reach, and no store named to read instead
+    }
+}
+
+void ProtectedStore::ClearOthers(LPCTSTR section, LPCTSTR entry, const std::set<ProtectedPlace>& refused,
+                                 ProtectedRecord& record)
+{
+    for (const ProtectedPlace place : {ProtectedPlace::Keyring, ProtectedPlace::PrivateFile})
+    {
+        if (place == record.kept || refused.count(place))
+            continue;
+        if (SecretBackend* backend = Backend(place))
         {
             if (backend->Clear(section, entry))
                 record.stale.erase(place);
             else
                 record.stale.insert(place);
         }
-        else if (!kept)
-            record.stale.insert(place); // out of reach, and no store named to read instead
     }
 }
 
-std::optional<CString> ProtectedStore::ReadNamed(LPCTSTR section, LPCTSTR entry, ProtectedRecord& record)
+bool ProtectedStore::Note(const RecordWriter& note, ProtectedRecord& record, const ProtectedRecord& next)
+{
+    if (next == record)
+        return true;
+    if (note && !note(next))
+        return false;
+    record = next;
+    return true;
+}
+
+std::set<ProtectedPlace> ProtectedStore::ReadAtStart(const ProtectedRecord& record)
+{
+    if (record.kept)
+        return {*record.kept};
+    std::set<ProtectedPlace> read{ProtectedPlace::Keyring, ProtectedPlace::PrivateFile};
+    for (const ProtectedPlace place : record.stale)
+        read.erase(place);
+    return read;
+}
+
+std::optional<CString> ProtectedStore::ReadNamed(LPCTSTR section, LPCTSTR entry, ProtectedRecord& record,
+                                                 const RecordWriter& note)
 {
     const std::u16string key = Key(section, entry);
     SecretBackend* named = Backend(*record.kept);
@@ -495,18 +627,24 @@ std::optional<CString> ProtectedStore::ReadNamed(LPCTSTR section, LPCTSTR entry,
         return std::nullopt;
     }
     // The named store answered: every other store's entry is older than its value.
+    std::optional<ProtectedPlace> kept = found ? record.kept : std::nullopt;
     std::set<ProtectedPlace> refused;
-    if (!found)
-        record.kept.reset(); // the value is gone: none is kept
-    else if (named == m_earlier.get())
+    if (found && named == m_earlier.get())
     {
         // Kept while the first store could not take it: it moves there now if it can.
         if (m_backend->Store(section, entry, value))
-            record.kept = m_backend->Place();
+            kept = m_backend->Place();
         else
             refused.insert(m_backend->Place());
     }
-    ClearOthers(section, entry, record.kept, refused, record);
+    ProtectedRecord next = record;
+    PlanRecord(kept, refused, next);
+    // Where the record cannot be written, the copy it names stays the one read.
+    if (Note(note, record, next))
+    {
+        ClearOthers(section, entry, refused, next);
+        Note(note, record, next); // unwritten, an entry left is cleared at a later read
+    }
     if (!found)
         return std::nullopt;
     m_values[key] = value;
@@ -514,14 +652,16 @@ std::optional<CString> ProtectedStore::ReadNamed(LPCTSTR section, LPCTSTR entry,
     return value;
 }
 
-std::optional<CString> ProtectedStore::ReadUnnamed(LPCTSTR section, LPCTSTR entry, ProtectedRecord& record)
+std::optional<CString> ProtectedStore::ReadUnnamed(LPCTSTR section, LPCTSTR entry, ProtectedRecord& record,
+                                                   const RecordWriter& note)
 {
     const std::u16string key = Key(section, entry);
-    // Stale entries are older than any value: they are cleared now where that can be
-    // done, and never read.
-    for (const ProtectedPlace place : std::set<ProtectedPlace>(record.stale))
+    // Stale entries are older than any value, and the record says so already: they are
+    // cleared now where that can be done, and never read.
+    ProtectedRecord next = record;
+    for (const ProtectedPlace place : record.stale)
         if (SecretBackend* backend = Backend(place); backend && backend->Clear(section, entry))
-            record.stale.erase(place);
+            next.stale.erase(place);
     const auto readable = [&](SecretBackend* backend)
     { return backend && !record.stale.count(backend->Place()) ? backend : nullptr; };
     SecretBackend* first = readable(m_backend.get());
@@ -538,54 +678,58 @@ std::optional<CString> ProtectedStore::ReadUnnamed(LPCTSTR section, LPCTSTR entr
             m_unreached[key] = first->Place();
         else if (earlier && !earlier->Answered())
             m_unreached[key] = earlier->Place();
+        Note(note, record, next);
         return std::nullopt;
     }
+    std::optional<ProtectedPlace> kept;
     std::set<ProtectedPlace> refused;
     if (inFirst)
-        record.kept = first->Place();
+        kept = first->Place();
     else
     {
         // Only the earlier store holds it: it moves into the first, and stays where it
         // is when the first cannot take it.
         value = earlierValue;
-        record.kept = earlier->Place();
+        kept = earlier->Place();
         if (m_backend->Store(section, entry, value))
-            record.kept = m_backend->Place();
+            kept = m_backend->Place();
         else
             refused.insert(m_backend->Place());
     }
-    // The other store's entry, where there is one, is older (or the same).
-    if (inEarlier && record.kept != earlier->Place())
+    PlanRecord(kept, refused, next);
+    // The other store's entry, where there is one, is older (or the same): cleared once
+    // the record names the store that keeps the value.
+    if (Note(note, record, next) && inEarlier && kept != earlier->Place())
     {
         if (earlier->Clear(section, entry))
-            record.stale.erase(earlier->Place());
+            next.stale.erase(earlier->Place());
         else
-            record.stale.insert(earlier->Place());
+            next.stale.insert(earlier->Place());
+        Note(note, record, next);
     }
-    for (const ProtectedPlace place : refused)
-        record.stale.insert(place);
-    record.stale.erase(*record.kept);
+    // Unwritten, no record names a store, and a later start finds the value where it is.
     m_values[key] = value;
-    m_places[key] = *record.kept;
+    m_places[key] = *kept;
     return value;
 }
 
-CString ProtectedStore::GetString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue, ProtectedRecord& record)
+CString ProtectedStore::GetString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue, ProtectedRecord& record,
+                                  const RecordWriter& note)
 {
     std::lock_guard lock(m_mutex);
     const std::u16string key = Key(section, entry);
-    m_asked.insert(key);
-    auto at = m_values.find(key);
-    if (at == m_values.end())
+    // The stores are asked once a run: a read that found no value, or no store to ask,
+    // gives the same at every later read (a keyring left locked prompts once).
+    if (m_read.insert(key).second)
     {
-        // Not read yet, or read in vain: the stores are asked (again).
-        m_unreached.erase(key);
-        const std::optional<CString> value =
-            record.kept ? ReadNamed(section, entry, record) : ReadUnnamed(section, entry, record);
-        if (!value)
-            return CString(defaultValue);
-        at = m_values.find(key);
+        if (record.kept)
+            ReadNamed(section, entry, record, note);
+        else
+            ReadUnnamed(section, entry, record, note);
     }
+    const auto at = m_values.find(key);
+    if (at == m_values.end())
+        return CString(defaultValue);
     return at->second.IsEmpty() && defaultValue ? CString(defaultValue) : at->second;
 }
 
@@ -595,14 +739,18 @@ CString ProtectedStore::GetString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaul
     return GetString(section, entry, defaultValue, record);
 }
 
-ProtectedPlace ProtectedStore::WriteString(LPCTSTR section, LPCTSTR entry, LPCTSTR value, ProtectedRecord& record)
+ProtectedPlace ProtectedStore::WriteString(LPCTSTR section, LPCTSTR entry, LPCTSTR value, ProtectedRecord& record,
+                                           const RecordWriter& note)
 {
     std::lock_guard lock(m_mutex);
     const std::u16string key = Key(section, entry);
     const CString text(value);
-    m_asked.insert(key);
+    m_read.insert(key);
     m_unreached.erase(key);
+    m_unnoted.erase(key);
+    m_outlives.erase(key);
     m_values[key] = text;
+    // The new copy first.
     SecretBackend* target = nullptr;
     std::set<ProtectedPlace> refused;
     if (!text.IsEmpty())
@@ -617,9 +765,36 @@ ProtectedPlace ProtectedStore::WriteString(LPCTSTR section, LPCTSTR entry, LPCTS
             }
             refused.insert(backend->Place());
         }
-    record.kept = target ? std::optional(target->Place()) : std::nullopt;
-    ClearOthers(section, entry, record.kept, refused, record);
-    m_places[key] = target ? target->Place() : ProtectedPlace::Session;
+    const std::optional<ProtectedPlace> kept = target ? std::optional(target->Place()) : std::nullopt;
+    ProtectedRecord next = record;
+    PlanRecord(kept, refused, next);
+    bool outlives = false;
+    if (Note(note, record, next))
+    {
+        // Then the older copies.
+        ClearOthers(section, entry, refused, next);
+        Note(note, record, next); // unwritten, an entry left is cleared at a later read
+        outlives = text.IsEmpty() ? m_backend != nullptr : target != nullptr;
+    }
+    else
+    {
+        // The record as written leads a later start to the copies the value replaces:
+        // they are cleared, so that none of them is read instead of it. The value lasts
+        // for the run, unless that record leads to its new copy.
+        const std::set<ProtectedPlace> read = ReadAtStart(record);
+        bool olderLeft = false;
+        for (const ProtectedPlace place : read)
+            if (place != kept)
+            {
+                SecretBackend* backend = Backend(place);
+                olderLeft = olderLeft || !backend || !backend->Clear(section, entry);
+            }
+        m_unnoted[key] = olderLeft;
+        outlives = !olderLeft && (text.IsEmpty() ? m_backend != nullptr : kept && read.count(*kept));
+    }
+    if (outlives)
+        m_outlives.insert(key);
+    m_places[key] = outlives && kept ? *kept : ProtectedPlace::Session;
     return m_places[key];
 }
 
@@ -627,14 +802,23 @@ BOOL ProtectedStore::WriteString(LPCTSTR section, LPCTSTR entry, LPCTSTR value)
 {
     ProtectedRecord record;
     WriteString(section, entry, value, record);
-    return Outlives(value, record) ? TRUE : FALSE;
+    return Outlives(section, entry) ? TRUE : FALSE;
 }
 
-bool ProtectedStore::Outlives(LPCTSTR value, const ProtectedRecord& record) const
+void ProtectedStore::ClearStale(LPCTSTR section, LPCTSTR entry, ProtectedRecord& record, const RecordWriter& note)
 {
-    // An empty value is read at later starts wherever stores are kept: entries that
-    // could not be cleared are recorded as stale and never read.
-    return CString(value).IsEmpty() ? m_backend != nullptr : record.kept.has_value();
+    std::lock_guard lock(m_mutex);
+    ProtectedRecord next = record;
+    for (const ProtectedPlace place : record.stale)
+        if (SecretBackend* backend = Backend(place); backend && backend->Clear(section, entry))
+            next.stale.erase(place);
+    Note(note, record, next);
+}
+
+bool ProtectedStore::Outlives(LPCTSTR section, LPCTSTR entry)
+{
+    std::lock_guard lock(m_mutex);
+    return m_outlives.count(Key(section, entry)) != 0;
 }
 
 ProtectedPlace ProtectedStore::KeptIn(LPCTSTR section, LPCTSTR entry)
@@ -654,7 +838,7 @@ bool ProtectedStore::Holds(LPCTSTR section, LPCTSTR entry)
 bool ProtectedStore::Known(LPCTSTR section, LPCTSTR entry)
 {
     std::lock_guard lock(m_mutex);
-    return m_asked.count(Key(section, entry)) != 0;
+    return m_read.count(Key(section, entry)) != 0;
 }
 
 std::optional<ProtectedPlace> ProtectedStore::Unreached(LPCTSTR section, LPCTSTR entry)
@@ -662,6 +846,13 @@ std::optional<ProtectedPlace> ProtectedStore::Unreached(LPCTSTR section, LPCTSTR
     std::lock_guard lock(m_mutex);
     const auto at = m_unreached.find(Key(section, entry));
     return at == m_unreached.end() ? std::nullopt : std::optional(at->second);
+}
+
+std::optional<bool> ProtectedStore::Unnoted(LPCTSTR section, LPCTSTR entry)
+{
+    std::lock_guard lock(m_mutex);
+    const auto at = m_unnoted.find(Key(section, entry));
+    return at == m_unnoted.end() ? std::nullopt : std::optional(at->second);
 }
 
 ProtectedStore& GetProtectedStore()
@@ -724,19 +915,21 @@ ProtectedRecord LoadRecord(LPCTSTR section, LPCTSTR entry)
     return record;
 }
 
-// Writes what changed since the record was loaded.
-void SaveRecord(LPCTSTR section, LPCTSTR entry, const ProtectedRecord& loaded, const ProtectedRecord& record)
+// Writes the record, both entries with one write of the settings file.
+bool SaveRecord(LPCTSTR section, LPCTSTR entry, const ProtectedRecord& record)
 {
-    if (record.kept != loaded.kept)
-        WriteProfileString(section, KeptEntry(entry),
-                           record.kept ? static_cast<LPCTSTR>(PlaceName(*record.kept)) : nullptr);
-    if (record.stale != loaded.stale)
-    {
-        CString names;
-        for (const ProtectedPlace place : record.stale)
-            names += (names.IsEmpty() ? CString() : CString(u" ")) + PlaceName(place);
-        WriteProfileString(section, StaleEntry(entry), names.IsEmpty() ? nullptr : static_cast<LPCTSTR>(names));
-    }
+    CString names;
+    for (const ProtectedPlace place : record.stale)
+        names += (names.IsEmpty() ? CString() : CString(u" ")) + PlaceName(place);
+    return GetProfileStore().WriteStrings(
+               section, {{KeptEntry(entry), record.kept ? std::optional(PlaceName(*record.kept)) : std::nullopt},
+                         {StaleEntry(entry), names.IsEmpty() ? std::nullopt : std::optional(names)}}) != FALSE;
+}
+
+RecordWriter RecordWriterFor(LPCTSTR section, LPCTSTR entry)
+{
+    return [section = CString(section), entry = CString(entry)](const ProtectedRecord& record)
+    { return SaveRecord(section, entry, record); };
 }
 } // namespace
 
@@ -748,20 +941,27 @@ std::optional<ProtectedPlace> UnreachedProtectedPlace(LPCTSTR section, LPCTSTR e
         GetProfileProtectedString(section, entry, u"");
     return store.Unreached(section, entry);
 }
+
+void ClearStaleProtectedEntries(LPCTSTR section, LPCTSTR entry)
+{
+    ProtectedRecord record = LoadRecord(section, entry);
+    if (!record.stale.empty())
+        GetProtectedStore().ClearStale(section, entry, record, RecordWriterFor(section, entry));
+}
 } // namespace gf
 
 CString GetProfileProtectedString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue)
 {
     gf::ProtectedStore& store = gf::GetProtectedStore();
-    const gf::ProtectedRecord loaded = gf::LoadRecord(section, entry);
-    gf::ProtectedRecord record = loaded;
-    CString value = store.GetString(section, entry, u"", record);
+    gf::ProtectedRecord record = gf::LoadRecord(section, entry);
+    const gf::RecordWriter note = gf::RecordWriterFor(section, entry);
+    CString value = store.GetString(section, entry, u"", record, note);
     // A value kept in a store that cannot be reached now is not looked for elsewhere,
     // and nothing is moved or rewritten until that store answers.
     if (store.Unreached(section, entry))
         return CString(defaultValue);
     // Earlier versions kept the value in the clear in the settings file: the first
-    // read moves it into the store and, once the store keeps it beyond the run,
+    // read moves it into the store and, once a later start reads it from there,
     // removes the clear copy (a store in memory only leaves the copy, or the next
     // start would have lost it).
     const CString clear = GetProfileString(section, entry, u"");
@@ -770,26 +970,24 @@ CString GetProfileProtectedString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaul
         bool kept = store.KeptIn(section, entry) != gf::ProtectedPlace::Session;
         if (value.IsEmpty())
         {
-            kept = store.WriteString(section, entry, clear, record) != gf::ProtectedPlace::Session;
+            store.WriteString(section, entry, clear, record, note);
+            kept = store.Outlives(section, entry);
             value = clear;
         }
         if (kept)
             WriteProfileString(section, entry, nullptr);
     }
-    gf::SaveRecord(section, entry, loaded, record);
     return value.IsEmpty() && defaultValue ? CString(defaultValue) : value;
 }
 
 BOOL WriteProfileProtectedString(LPCTSTR section, LPCTSTR entry, LPCTSTR value)
 {
     gf::ProtectedStore& store = gf::GetProtectedStore();
-    const gf::ProtectedRecord loaded = gf::LoadRecord(section, entry);
-    gf::ProtectedRecord record = loaded;
-    store.WriteString(section, entry, value, record);
-    gf::SaveRecord(section, entry, loaded, record);
+    gf::ProtectedRecord record = gf::LoadRecord(section, entry);
+    store.WriteString(section, entry, value, record, gf::RecordWriterFor(section, entry));
     // A clear copy left by earlier versions would come back as the value at the next
     // start: the value written now replaces it, and nothing stays in the clear.
     if (!GetProfileString(section, entry, u"").IsEmpty())
         WriteProfileString(section, entry, nullptr);
-    return store.Outlives(value, record) ? TRUE : FALSE;
+    return store.Outlives(section, entry) ? TRUE : FALSE;
 }

@@ -1,5 +1,6 @@
 #include "app/SettingsDlg.h"
 
+#include "platform/files/AtomicFileWriter.h"
 #include "platform/files/Profile.h"
 #include "platform/files/ProtectedStore.h"
 #include "platform/gdi/Win32Gdi.h"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -529,4 +531,123 @@ TEST_F(SettingsDlgTest, ThePrivateFileIsNamedAndShortenedInItsMiddleWhereItCanno
     // Where the key is kept elsewhere, no file is named.
     gf::ResetProtectedStore(std::make_unique<RingBackend>(ring));
     EXPECT_TRUE(CSettingsDlg::PassKeyFileText().IsEmpty());
+}
+
+namespace
+{
+std::string ProfileFileBytes()
+{
+    return ReadFileBytes(gf::GetProfileStore().GetFilePath().ToUtf8());
+}
+
+// The settings file refuses every write, as on a full disk.
+int RefuseTheSettingsFile(const char* target)
+{
+    return std::string_view(target).ends_with("/settings.ini") ? ENOSPC : 0;
+}
+} // namespace
+
+// Cancel writes nothing: neither the settings file (byte for byte) nor a store, whatever
+// the dialog found of the key, a keyring left locked too (gnome-keyring, which hides a
+// locked item from a search by the program's schema). A store out of reach leaves the
+// file's older entry where it is.
+TEST_F(SettingsDlgTest, CancelLeavesTheSettingsFileAndTheStoresAsTheyWere)
+{
+    const struct
+    {
+        const char* what;
+        bool keyringRuns, keyringLocked;
+        const char16_t* inFile;
+        const char16_t* shown;
+        const char16_t* read;
+    } cases[] = {
+        {"a keyring left locked", true, true, u"Stale-1", u"In the desktop's keyring, out of reach now", u""},
+        {"no keyring running", false, false, u"Stale-1", u"In the desktop's keyring, out of reach now", u""},
+        {"the key at hand in the keyring", true, false, u"", u"Kept in the desktop's keyring", u"Ring-0"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        MemorySecrets ring, file;
+        ring.values["settings/ebedpsk"] = u"Ring-0";
+        ring.locked = c.keyringLocked;
+        if (*c.inFile)
+            file.values["settings/ebedpsk"] = c.inFile;
+        ASSERT_TRUE(WriteProfileInt(u"Settings", u"EmbedData", 1));
+        ASSERT_TRUE(WriteProfileString(u"Settings", u"EbedPSKKept", u"keyring"));
+        auto privateFile =
+            std::make_unique<MemorySecretBackend>(file, gf::ProtectedPlace::PrivateFile, CString(KEY_FILE));
+        if (c.keyringRuns)
+            gf::ResetProtectedStore(gf::MakeKeyringBackend(std::make_unique<gf::testing::MemorySecretService>(ring)),
+                                    std::move(privateFile));
+        else
+            gf::ResetProtectedStore(std::move(privateFile));
+        const std::string before = ProfileFileBytes();
+        gf::testing::DrivenDialog<CSettingsDlg> dlg;
+        std::u16string shown;
+        dlg.during = [&](gf::testing::DrivenDialog<CSettingsDlg>& d)
+        {
+            shown = d.GetItemText(IDC_SETTINGS_PASS_KEY_PLACE).str();
+            ::SetWindowText(d.GetItem(IDC_SETTINGS_PASS_KEY), u"Typed-9");
+            ::SendMessage(d.GetItem(IDC_SETTINGS_EMBED_FLOW), BM_SETCHECK, BST_UNCHECKED, 0);
+            d.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        };
+        EXPECT_EQ(dlg.m_strPassKey, CString(c.read));
+        dlg.DoModal();
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(ProfileFileBytes(), before);
+        EXPECT_EQ(ring.PassKey(), CString(u"Ring-0"));
+        EXPECT_EQ(file.PassKey(), CString(c.inFile));
+        EXPECT_EQ(ring.stores + file.stores, 0);
+        gf::ResetProtectedStore(nullptr);
+    }
+}
+
+// A key the settings file cannot note (a full disk) lasts for the run, and OK says so,
+// naming the settings file, the reason and what the next start reads.
+TEST_F(SettingsDlgTest, APassKeyTheSettingsFileCannotNoteIsSaidNotKept)
+{
+    const struct
+    {
+        const char* what;
+        bool keyringRuns;
+        const char* next; // what the message says of the next start
+    } cases[] = {
+        {"the keyring refuses the key, and its older one is cleared", true, "no pass-key is set"},
+        {"no keyring running to clear the older key from", false, "your earlier pass-key may be set again"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        MemorySecrets ring, file;
+        ring.values["settings/ebedpsk"] = u"Old-0";
+        ring.refusesStores = true;
+        ASSERT_TRUE(WriteProfileString(u"Settings", u"EbedPSKKept", u"keyring"));
+        auto privateFile =
+            std::make_unique<MemorySecretBackend>(file, gf::ProtectedPlace::PrivateFile, CString(KEY_FILE));
+        if (c.keyringRuns)
+            gf::ResetProtectedStore(std::make_unique<MemorySecretBackend>(ring), std::move(privateFile));
+        else
+            gf::ResetProtectedStore(std::move(privateFile));
+        std::vector<std::string> said;
+        const MessageBoxHook before = SetMessageBoxHook(
+            [&](const CString& text, UINT)
+            {
+                said.push_back(text.ToUtf8());
+                return IDOK;
+            });
+        gf::SetOpenFaultHook(&RefuseTheSettingsFile);
+        RunSettings(u"New-2");
+        gf::SetOpenFaultHook(nullptr);
+        SetMessageBoxHook(before);
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].substr(0, said[0].find('\n')), "Pass-Key could not be kept");
+        EXPECT_NE(said[0].find(gf::GetProfileStore().GetFilePath().ToUtf8()), std::string::npos) << said[0];
+        EXPECT_NE(said[0].find("No space left on device"), std::string::npos) << said[0];
+        EXPECT_NE(said[0].find(c.next), std::string::npos) << said[0];
+        EXPECT_EQ(GetProfileProtectedString(u"Settings", u"EbedPSK", u""), CString(u"New-2")) << "for the run";
+        EXPECT_EQ(ring.PassKey(), CString(c.keyringRuns ? u"" : u"Old-0"));
+        gf::ResetProtectedStore(nullptr);
+        gf::ResetProfileStore();
+    }
 }

@@ -328,3 +328,35 @@ TEST_F(DocArchives, LockingWithoutTheKeyAsksFirstEvenBeforeTheKeyWasRead)
         }
     }
 }
+
+// A keyring left locked (gnome-keyring lists no locked item to a search that names the
+// program's schema) holds the key out of reach, never no key: locking without it asks
+// before a flow goes out unlocked, and the keyring is asked once however often the key
+// is read in the run.
+TEST_F(DocArchives, AKeyInAKeyringLeftLockedIsAskedAboutBeforeLockingWithoutIt)
+{
+    gf::testing::MemorySecrets ring, file;
+    ring.values["settings/ebedpsk"] = u"Ring-0";
+    ring.locked = true;
+    gf::ResetProtectedStore(gf::MakeKeyringBackend(std::make_unique<gf::testing::MemorySecretService>(ring)),
+                            std::make_unique<gf::testing::MemorySecretBackend>(file, gf::ProtectedPlace::PrivateFile));
+    WriteProfileString(u"Settings", u"EbedPSKKept", u"keyring");
+    std::vector<std::string> asked;
+    const MessageBoxHook before = SetMessageBoxHook(
+        [&](const CString& text, UINT)
+        {
+            asked.push_back(Utf8(text));
+            return IDNO;
+        });
+    const BOOL go = CGlowFurnaceDoc::ConfirmLockWithoutKey(u"the embedded flow");
+    SetMessageBoxHook(before);
+    EXPECT_FALSE(go);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("desktop's keyring"), std::string::npos) << asked[0];
+    EXPECT_TRUE(CGlowFurnaceDoc::GetUserPassKey().IsEmpty());
+    EXPECT_TRUE(CGlowFurnaceDoc::GetUserPassKey().IsEmpty());
+    EXPECT_EQ(ring.lookups, 1);
+    EXPECT_EQ(GetProfileString(u"Settings", u"EbedPSKKept"), CString(u"keyring"));
+    EXPECT_EQ(ring.PassKey(), CString(u"Ring-0"));
+    gf::ResetProtectedStore(nullptr);
+}

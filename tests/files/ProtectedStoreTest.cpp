@@ -1,6 +1,8 @@
 #include "platform/files/Profile.h"
 #include "platform/files/ProtectedStore.h"
 
+#include "platform/base/Time.h"
+
 #include "tests/support/EnvVar.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/MemorySecrets.h"
@@ -13,14 +15,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace
 {
@@ -382,7 +383,8 @@ TEST(ProtectedStore, TheKeyMovedOutOfThePrivateFileLeavesNothingThere)
 }
 
 // A keyring that runs but cannot be asked (left locked): the key is neither taken for
-// gone nor looked for elsewhere, and is found once the keyring answers.
+// gone nor looked for elsewhere, the keyring is asked once in the run (each ask of a
+// locked keyring may prompt), and the key is found at a start where the keyring answers.
 TEST(ProtectedStore, AKeyringThatCannotBeAskedKeepsTheKeyWhereItIsAndSaysSo)
 {
     TwoStores stores;
@@ -390,13 +392,21 @@ TEST(ProtectedStore, AKeyringThatCannotBeAskedKeepsTheKeyWhereItIsAndSaysSo)
     ASSERT_TRUE(WriteProfileProtectedString(u"Settings", u"EbedPSK", u"KeyRing77"));
     stores.file.values["settings/ebedpsk"] = u"Stale-1";
     stores.ring.locked = true;
+    stores.ring.lookups = 0;
     stores.Start(true);
     EXPECT_TRUE(ReadKey().IsEmpty());
     EXPECT_EQ(gf::UnreachedProtectedPlace(u"Settings", u"EbedPSK"), gf::ProtectedPlace::Keyring);
     EXPECT_EQ(GetProfileString(u"Settings", u"EbedPSKKept"), CString(u"keyring"));
     EXPECT_EQ(TwoStores::Held(stores.file), CString(u"Stale-1")) << "not moved into a keyring that cannot take it";
 
+    // The failed read is this run's answer, as a found key would be.
     stores.ring.locked = false;
+    EXPECT_TRUE(ReadKey().IsEmpty());
+    EXPECT_TRUE(ReadKey().IsEmpty());
+    EXPECT_EQ(gf::UnreachedProtectedPlace(u"Settings", u"EbedPSK"), gf::ProtectedPlace::Keyring);
+    EXPECT_EQ(stores.ring.lookups, 1);
+
+    stores.Start(true);
     EXPECT_EQ(ReadKey(), CString(u"KeyRing77"));
     EXPECT_FALSE(gf::UnreachedProtectedPlace(u"Settings", u"EbedPSK"));
     EXPECT_TRUE(stores.file.values.empty());
@@ -404,34 +414,43 @@ TEST(ProtectedStore, AKeyringThatCannotBeAskedKeepsTheKeyWhereItIsAndSaysSo)
 
 namespace
 {
-// Whether a lock on the file is being waited for: /proc/locks lists each waiter with
-// "->" and the file's device and inode ("fe:00:1234 ").
-bool SomeoneWaitsForTheLockOn(const std::string& path)
+// Another copy of the program in the middle of a change of the private file: it holds the
+// lock, has read the file, and writes it with a value of its own once the change made
+// meanwhile finds the lock held (the test's hook), then lets go.
+struct OtherCopy
 {
-    struct stat st
+    std::string file;
+    int lock = -1;
+    std::string read;
+    int waits = 0;
+    static OtherCopy* current;
+
+    static void FinishOnWait(const char* lockPath)
     {
-    };
-    if (::stat(path.c_str(), &st) != 0)
-        return false;
-    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
-    const std::string locks = ReadFileBytes("/proc/locks");
-    size_t start = 0;
-    while (start < locks.size())
-    {
-        size_t end = locks.find('\n', start);
-        if (end == std::string::npos)
-            end = locks.size();
-        const std::string line = locks.substr(start, end - start);
-        if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos)
-            return true;
-        start = end + 1;
+        OtherCopy& other = *current;
+        ++other.waits;
+        if (other.lock < 0)
+            return;
+        EXPECT_EQ(std::string(lockPath), other.file + ".lock");
+        WriteFileBytes(other.file, other.read + "late\tentry\tFrom-Other\n");
+        ::close(other.lock);
+        other.lock = -1;
     }
-    return false;
-}
+    static void NeverFinishes(const char*) { ++current->waits; }
+};
+OtherCopy* OtherCopy::current = nullptr;
+
+// The lock-wait hook for the life of the object.
+struct LockWaitHookDuring
+{
+    explicit LockWaitHookDuring(gf::PrivateFileLockWaitHook hook) { gf::SetPrivateFileLockWaitHook(hook); }
+    ~LockWaitHookDuring() { gf::SetPrivateFileLockWaitHook(nullptr); }
+};
 } // namespace
 
 // Two copies of the program keep values in one private file: each change is made to
-// the file as it is then, under a lock that the other copy's change waits for.
+// the file as it is then, under a lock that the other copy's change waits for a short
+// while; one held longer makes the change fail, rather than the window wait on it.
 TEST(ProtectedStore, TwoProgramsChangingThePrivateFileKeepEachOthersValues)
 {
     TempDir dir;
@@ -449,33 +468,89 @@ TEST(ProtectedStore, TwoProgramsChangingThePrivateFileKeepEachOthersValues)
 
     // At once: another copy holds the lock between its read and its write; a change
     // made meanwhile waits for it, then reads what the other wrote.
-    if (!std::filesystem::exists("/proc/locks"))
-        GTEST_SKIP() << "no /proc/locks to see the waiting change";
     const std::string lockPath = file + ".lock";
-    const int other = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(other, 0);
-    ASSERT_EQ(::flock(other, LOCK_EX), 0);
-    const std::string otherRead = ReadFileBytes(file); // what the other copy read
-    std::atomic<bool> done{false};
-    bool kept = false;
-    std::thread change([&] {
-        kept = gf::MakePrivateFileBackend(file)->Store(u"Settings", u"EbedPSK", u"Mine-4");
-        done = true;
-    });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done && !SomeoneWaitsForTheLockOn(lockPath) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-    // The other copy writes the file as it read it, with one value more, and lets go.
-    WriteFileBytes(file, otherRead + "late\tentry\tFrom-Other\n");
-    ::close(other);
-    change.join();
-    EXPECT_TRUE(kept);
+    OtherCopy other{file, ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600), ReadFileBytes(file)};
+    OtherCopy::current = &other;
+    ASSERT_GE(other.lock, 0);
+    ASSERT_EQ(::flock(other.lock, LOCK_EX), 0);
+    {
+        const LockWaitHookDuring hook(&OtherCopy::FinishOnWait);
+        EXPECT_TRUE(gf::MakePrivateFileBackend(file)->Store(u"Settings", u"EbedPSK", u"Mine-4"));
+    }
+    EXPECT_EQ(other.waits, 1);
     gf::ProtectedStore after(gf::MakePrivateFileBackend(file));
     EXPECT_EQ(after.GetString(u"Settings", u"EbedPSK"), CString(u"Mine-4"));
     EXPECT_EQ(after.GetString(u"Late", u"Entry"), CString(u"From-Other")) << "the other copy's value is kept";
     EXPECT_EQ(after.GetString(u"Other", u"Token"), CString(u"Second-2"));
     EXPECT_EQ(PermissionBits(file), 0600u);
     EXPECT_EQ(PermissionBits(lockPath), 0600u);
+
+    // A copy that keeps the lock: the change gives up after its short wait (a manual
+    // clock runs through it) and changes nothing.
+    other.lock = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(other.lock, LOCK_EX), 0);
+    const std::string before = ReadFileBytes(file);
+    gf::ManualClock clock;
+    {
+        const gf::ScopedClock manual(clock);
+        const LockWaitHookDuring hook(&OtherCopy::NeverFinishes);
+        other.waits = 0;
+        EXPECT_FALSE(gf::MakePrivateFileBackend(file)->Store(u"Settings", u"EbedPSK", u"Mine-5"));
+        EXPECT_FALSE(gf::MakePrivateFileBackend(file)->Clear(u"Other", u"Token"));
+    }
+    EXPECT_GT(other.waits, 2) << "it waited in steps";
+    EXPECT_EQ(ReadFileBytes(file), before);
+    ::close(other.lock);
+    OtherCopy::current = nullptr;
+}
+
+// The lock file beside the private file is used only when it is a plain file of this
+// user: a link, a pipe or another user's file in its place refuses the change, which
+// then writes nothing, neither the file nor through the link.
+TEST(ProtectedStore, ALockFileThatIsNotAPlainFileOfTheUsersRefusesTheChange)
+{
+    TempDir dir;
+    const std::string file = dir.Path() + "/protected.keys";
+    const std::string lockPath = file + ".lock";
+    const std::string elsewhere = dir.Path() + "/elsewhere";
+    const struct
+    {
+        const char* what;
+        std::function<bool()> make; // false: cannot be made here
+    } cases[] = {
+        {"a link to a file", [&] { return ::symlink(elsewhere.c_str(), lockPath.c_str()) == 0; }},
+        {"a link to nowhere", [&] { return ::symlink((dir.Path() + "/none").c_str(), lockPath.c_str()) == 0; }},
+        {"a pipe", [&] { return ::mkfifo(lockPath.c_str(), 0600) == 0; }},
+        {"another user's file",
+         [&]
+         {
+             WriteFileBytes(lockPath, "");
+             return ::geteuid() == 0 && ::chown(lockPath.c_str(), 65534, 65534) == 0;
+         }},
+    };
+    int made = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(file, "settings\tebedpsk\tOld-1\n");
+        ::chmod(file.c_str(), 0600);
+        WriteFileBytes(elsewhere, "kept");
+        std::filesystem::remove(lockPath);
+        if (!c.make())
+            continue;
+        ++made;
+        const auto backend = gf::MakePrivateFileBackend(file);
+        EXPECT_FALSE(backend->Store(u"Settings", u"EbedPSK", u"New-2"));
+        EXPECT_FALSE(backend->Clear(u"Settings", u"EbedPSK"));
+        EXPECT_EQ(ReadFileBytes(file), "settings\tebedpsk\tOld-1\n");
+        EXPECT_EQ(ReadFileBytes(elsewhere), "kept");
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/none"));
+    }
+    if (made < static_cast<int>(std::size(cases)))
+        std::cerr << "(another user's lock file needs root to be made: not tried)\n";
+    // A plain file of the user's is taken.
+    std::filesystem::remove(lockPath);
+    EXPECT_TRUE(gf::MakePrivateFileBackend(file)->Store(u"Settings", u"EbedPSK", u"New-2"));
 }
 
 // The real private file, too large to be read, while the settings name it as the store
@@ -537,4 +612,154 @@ TEST(ProtectedStore, AnEntryThatCouldNotBeClearedIsNeverReadAndClearedLater)
     EXPECT_TRUE(ReadKey().IsEmpty());
     EXPECT_TRUE(stores.file.values.empty()) << "cleared at last";
     EXPECT_TRUE(GetProfileString(u"Settings", u"EbedPSKStale").IsEmpty());
+}
+
+namespace
+{
+// The settings file refuses every write, as on a full disk.
+int RefuseTheSettingsFile(const char* target)
+{
+    return std::string_view(target).ends_with("/settings.ini") ? ENOSPC : 0;
+}
+
+struct SettingsFileUnwritable
+{
+    SettingsFileUnwritable() { gf::SetOpenFaultHook(&RefuseTheSettingsFile); }
+    ~SettingsFileUnwritable() { gf::SetOpenFaultHook(nullptr); }
+};
+
+std::string SettingsFileBytes()
+{
+    return ReadFileBytes(gf::GetProfileStore().GetFilePath().ToUtf8());
+}
+} // namespace
+
+// With the settings file unwritable the note of where the key lives stays as it is on
+// disk, and no copy it leads to is cleared: a later start reads the key read or written
+// now, or no key where the write says so; an older key only where the write said that
+// it may come back.
+TEST(ProtectedStore, ASettingsFileThatCannotBeWrittenLeadsNoLaterStartToAnOlderKeyUnsaid)
+{
+    struct Case
+    {
+        const char* what;
+        const char16_t *inKeyring, *inFile, *noted; // before the start
+        bool keyringRuns, keyringRefuses, keyringFailsClears, fileFailsClears;
+        const char16_t* written;     // null: the key is only read
+        int returned;                // what the write returned (-1: no write)
+        std::optional<bool> unnoted; // after the write: whether an older key may come back
+        const char16_t *keyringAfter, *fileAfter;
+        const char16_t* readNext; // at the next start, the settings file writable again
+    };
+    const Case cases[] = {
+        {"a move into the keyring", u"", u"Secret42", u"file", true, false, false, false, nullptr, -1, std::nullopt,
+         u"Secret42", u"Secret42", u"Secret42"},
+        {"a newer key the keyring refuses", u"Old-0", u"", u"keyring", true, true, false, false, u"New-2", FALSE,
+         false, u"", u"New-2", u""},
+        {"a newer key the keyring takes, the older copy's clear failing", u"Old-0", u"Old-1", u"keyring", true, false,
+         false, true, u"New-2", TRUE, std::nullopt, u"New-2", u"Old-1", u"New-2"},
+        {"the key removed, its clear failing", u"Old-0", u"", u"keyring", true, false, true, false, u"", FALSE, true,
+         u"Old-0", u"", u"Old-0"},
+        {"a newer key while no keyring runs", u"Old-0", u"", u"keyring", false, false, false, false, u"New-2", FALSE,
+         true, u"Old-0", u"New-2", u"Old-0"},
+        {"a newer key while no keyring runs, none noted", u"", u"Old-1", u"", false, false, false, false, u"New-2",
+         FALSE, true, u"", u"New-2", u"New-2"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TwoStores stores;
+        if (*c.inKeyring)
+            stores.ring.values["settings/ebedpsk"] = c.inKeyring;
+        if (*c.inFile)
+            stores.file.values["settings/ebedpsk"] = c.inFile;
+        ASSERT_TRUE(WriteProfileString(u"Settings", u"EmbedData", u"1"));
+        if (*c.noted)
+        {
+            ASSERT_TRUE(WriteProfileString(u"Settings", u"EbedPSKKept", c.noted));
+        }
+        const std::string settings = SettingsFileBytes();
+        stores.Start(c.keyringRuns);
+        stores.ring.refusesStores = c.keyringRefuses;
+        stores.ring.failsClears = c.keyringFailsClears;
+        stores.file.failsClears = c.fileFailsClears;
+        {
+            const SettingsFileUnwritable full;
+            if (c.written)
+            {
+                EXPECT_EQ(WriteProfileProtectedString(u"Settings", u"EbedPSK", c.written), c.returned);
+                EXPECT_EQ(gf::GetProtectedStore().Unnoted(u"Settings", u"EbedPSK"), c.unnoted);
+                EXPECT_EQ(ReadKey(), CString(c.written)) << "the key written lasts for the run";
+            }
+            else
+                EXPECT_EQ(ReadKey(), CString(c.keyringAfter));
+            EXPECT_EQ(GetProfileString(u"Settings", u"EbedPSKKept"), CString(c.noted)) << "as on disk";
+            EXPECT_EQ(SettingsFileBytes(), settings);
+        }
+        EXPECT_EQ(TwoStores::Held(stores.ring), CString(c.keyringAfter));
+        EXPECT_EQ(TwoStores::Held(stores.file), CString(c.fileAfter));
+
+        stores.ring.refusesStores = stores.ring.failsClears = stores.file.failsClears = false;
+        gf::ResetProfileStore();
+        stores.Start(true);
+        EXPECT_EQ(ReadKey(), CString(c.readNext));
+        EXPECT_FALSE(gf::UnreachedProtectedPlace(u"Settings", u"EbedPSK"));
+    }
+}
+
+// A stale entry is cleared at each start, whether the key is read in that run or not.
+TEST(ProtectedStore, AStaleEntryIsClearedAtStartWithoutReadingTheKey)
+{
+    TwoStores stores;
+    stores.ring.values["settings/ebedpsk"] = u"Ring-0";
+    stores.file.values["settings/ebedpsk"] = u"Old-1";
+    ASSERT_TRUE(WriteProfileString(u"Settings", u"EbedPSKKept", u"keyring"));
+    ASSERT_TRUE(WriteProfileString(u"Settings", u"EbedPSKStale", u"file"));
+    stores.file.failsClears = true;
+    stores.Start(true);
+    gf::ClearStaleProtectedEntries(u"Settings", u"EbedPSK");
+    EXPECT_EQ(TwoStores::Held(stores.file), CString(u"Old-1"));
+    EXPECT_EQ(GetProfileString(u"Settings", u"EbedPSKStale"), CString(u"file"));
+
+    stores.file.failsClears = false;
+    stores.Start(true);
+    gf::ClearStaleProtectedEntries(u"Settings", u"EbedPSK");
+    EXPECT_TRUE(stores.file.values.empty());
+    EXPECT_TRUE(GetProfileString(u"Settings", u"EbedPSKStale").IsEmpty());
+    EXPECT_EQ(GetProfileString(u"Settings", u"EbedPSKKept"), CString(u"keyring"));
+    EXPECT_EQ(stores.ring.lookups, 0) << "the key is not read for it";
+    EXPECT_EQ(TwoStores::Held(stores.ring), CString(u"Ring-0"));
+}
+
+// gnome-keyring leaves a locked item out of a search that names its schema: the key in a
+// keyring left locked reads as out of reach, never as no key, and nothing is moved,
+// rewritten or cleared; a clear of it is not taken for done.
+TEST(ProtectedStore, AKeyInAKeyringLeftLockedIsOutOfReachNotNone)
+{
+    TwoStores stores;
+    stores.ring.values["settings/ebedpsk"] = u"Ring-0";
+    stores.file.values["settings/ebedpsk"] = u"Stale-1";
+    stores.ring.locked = true;
+    ASSERT_TRUE(WriteProfileString(u"Settings", u"EbedPSKKept", u"keyring"));
+    const std::string settings = SettingsFileBytes();
+    const auto start = [&]
+    {
+        gf::ResetProtectedStore(gf::MakeKeyringBackend(std::make_unique<gf::testing::MemorySecretService>(stores.ring)),
+                                std::make_unique<MemoryBackend>(stores.file, gf::ProtectedPlace::PrivateFile));
+    };
+    start();
+    EXPECT_TRUE(ReadKey().IsEmpty());
+    EXPECT_EQ(gf::UnreachedProtectedPlace(u"Settings", u"EbedPSK"), gf::ProtectedPlace::Keyring);
+    EXPECT_EQ(SettingsFileBytes(), settings);
+    EXPECT_EQ(TwoStores::Held(stores.ring), CString(u"Ring-0"));
+    EXPECT_EQ(TwoStores::Held(stores.file), CString(u"Stale-1"));
+    EXPECT_FALSE(gf::MakeKeyringBackend(std::make_unique<gf::testing::MemorySecretService>(stores.ring))
+                     ->Clear(u"Settings", u"EbedPSK"))
+        << "a locked entry is left";
+
+    // Unlocked at a later start, the key is the keyring's.
+    stores.ring.locked = false;
+    start();
+    EXPECT_EQ(ReadKey(), CString(u"Ring-0"));
+    EXPECT_TRUE(stores.file.values.empty());
 }

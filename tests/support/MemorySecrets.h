@@ -6,8 +6,10 @@
 #include "platform/files/ProtectedStore.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace gf::testing
 {
@@ -15,6 +17,7 @@ struct MemorySecrets
 {
     std::map<std::string, CString> values; // "section/entry", lower case
     int stores = 0;
+    int lookups = 0;
     bool locked = false;        // cannot be asked: a keyring left locked, a file that may not be read
     bool refusesStores = false; // answers, but takes no value (a declined unlock, a read-only folder)
     bool failsClears = false;   // answers and takes values, but cannot forget one
@@ -53,6 +56,7 @@ public:
     }
     bool Lookup(const CString& section, const CString& entry, CString& value) override
     {
+        ++m_shelf.lookups;
         if (m_shelf.locked)
             return false;
         const auto at = m_shelf.values.find(Key(section, entry));
@@ -80,5 +84,49 @@ private:
     MemorySecrets& m_shelf;
     gf::ProtectedPlace m_place;
     CString m_filePath;
+};
+
+// A desktop's Secret Service over the shelf, as gnome-keyring answers libsecret's calls
+// while its collection is locked (the shelf's locked): a store asks for an unlock, which
+// the user declines; a lookup or a search that names the program's schema does not list
+// a locked item, and no error is said; a clear passes over it. Only a search without the
+// schema's name lists it, as locked. Put under the keyring back end with
+// gf::MakeKeyringBackend.
+class MemorySecretService : public gf::SecretService
+{
+public:
+    explicit MemorySecretService(MemorySecrets& shelf) : m_shelf(shelf) {}
+    bool Store(const std::string& section, const std::string& entry, const std::string&,
+               const std::string& value) override
+    {
+        if (m_shelf.locked || m_shelf.refusesStores)
+            return false;
+        ++m_shelf.stores;
+        m_shelf.values[section + "/" + entry] = CString::FromUtf8(value);
+        return true;
+    }
+    std::optional<std::string> Lookup(const std::string& section, const std::string& entry, bool& error) override
+    {
+        ++m_shelf.lookups;
+        error = false;
+        const CString* held = m_shelf.locked ? nullptr : m_shelf.Find((section + "/" + entry).c_str());
+        return held ? std::optional(held->ToUtf8()) : std::nullopt;
+    }
+    bool Clear(const std::string& section, const std::string& entry) override
+    {
+        if (!m_shelf.locked && !m_shelf.failsClears)
+            m_shelf.values.erase(section + "/" + entry);
+        return true;
+    }
+    std::optional<std::vector<bool>> Search(const std::string& section, const std::string& entry,
+                                            bool bySchema) override
+    {
+        if (!m_shelf.Find((section + "/" + entry).c_str()) || (m_shelf.locked && bySchema))
+            return std::vector<bool>();
+        return std::vector<bool>{m_shelf.locked};
+    }
+
+private:
+    MemorySecrets& m_shelf;
 };
 } // namespace gf::testing
