@@ -415,7 +415,8 @@ BYTE* ReadColour(TIFF* t, const TiffLayout& l, UINT32 bpp, bool whole)
         block = AllocBlock(uint64_t(l.w) * 4, l.h);
         if (!block)
             return nullptr;
-        if (!TIFFReadRGBAImageOriented(t, l.w, l.h, reinterpret_cast<uint32_t*>(block), ORIENTATION_TOPLEFT, 1))
+        if (!TIFFReadRGBAImageOriented(t, l.w, l.h, reinterpret_cast<uint32_t*>(block), ORIENTATION_TOPLEFT,
+                                       1))
         {
             GlobalFree(block);
             return FailBits(IS_ERR_BADFILE);
@@ -470,7 +471,8 @@ BYTE* ReadIndexed(TIFF* t, const TiffLayout& l, UINT32 bpp, RGBQUAD* palette, bo
                                                for (uint32_t x = 0; x < l.w; ++x)
                                                {
                                                    const uint64_t bit = uint64_t(x) * l.bps;
-                                                   out[x] = BYTE((in[bit / 8] >> (8 - l.bps - bit % 8)) & maxv);
+                                                   out[x] =
+                                                       BYTE((in[bit / 8] >> (8 - l.bps - bit % 8)) & maxv);
                                                }
                                            return true;
                                        });
@@ -663,7 +665,8 @@ BYTE* _is5_ReadTIFF(HISSRC source, UINT32* width, UINT32* height, UINT32 bpp, RG
         return FailBits(IS_ERR_BADFILE);
     // Other codes can give any size from a few bytes: their pictures grow with their data.
     const bool whole = ratio || rowBits;
-    BYTE* block = bpp >= 24 ? ReadColour(t.get(), l, bpp, whole) : ReadIndexed(t.get(), l, bpp, palette, whole);
+    BYTE* block =
+        bpp >= 24 ? ReadColour(t.get(), l, bpp, whole) : ReadIndexed(t.get(), l, bpp, palette, whole);
     if (!block)
         return nullptr;
     *width = l.w;

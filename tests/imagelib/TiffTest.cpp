@@ -227,7 +227,8 @@ TEST(Tiff, FaxCodedFilesDeclaringMoreRowsThanTheirDataCanCodeAreRefused)
                 if (c.withinBound && bpp == 24)
                 {
                     // Its picture was allocated: the header alone did not refuse it.
-                    EXPECT_GE(gf::testing::GlobalBytesAllocated() - before, uint64_t(kFaxW) * c.tags[0].second * 3);
+                    EXPECT_GE(gf::testing::GlobalBytesAllocated() - before,
+                              uint64_t(kFaxW) * c.tags[0].second * 3);
                 }
                 if (!c.withinBound)
                 {
@@ -263,9 +264,9 @@ TEST(Tiff, FilesOfEveryCompressionOpenWithTheirPixels)
         const char* file;
         int tolerance; // WebP's coding is lossy
     };
-    for (const Case& c : {Case{"ok-zstd.tif", 0}, Case{"ok-lzma.tif", 0}, Case{"ok-deflate.tif", 0},
-                          Case{"ok-lzw.tif", 0}, Case{"ok-packbits.tif", 0}, Case{"ok-webp.tif", 24},
-                          Case{"ok-lerc-tiles-of-16.tif", 0}})
+    for (const Case& c :
+         {Case{"ok-zstd.tif", 0}, Case{"ok-lzma.tif", 0}, Case{"ok-deflate.tif", 0}, Case{"ok-lzw.tif", 0},
+          Case{"ok-packbits.tif", 0}, Case{"ok-webp.tif", 24}, Case{"ok-lerc-tiles-of-16.tif", 0}})
     {
         SCOPED_TRACE(c.file);
         const Bytes file = DataFile(c.file);

@@ -526,7 +526,8 @@ Bytes WithEntry(Bytes b, uint16_t tag, uint32_t from, uint32_t to)
         BYTE* e = &b[i];
         const uint16_t t = uint16_t(e[0] | e[1] << 8), type = uint16_t(e[2] | e[3] << 8);
         const uint32_t count = e[4] | e[5] << 8 | e[6] << 16 | uint32_t(e[7]) << 24;
-        const uint32_t value = type == 3 ? uint32_t(e[8] | e[9] << 8) : e[8] | e[9] << 8 | e[10] << 16 | uint32_t(e[11]) << 24;
+        const uint32_t value =
+            type == 3 ? uint32_t(e[8] | e[9] << 8) : e[8] | e[9] << 8 | e[10] << 16 | uint32_t(e[11]) << 24;
         if (t == tag && (type == 3 || type == 4) && count == 1 && value == from)
             for (int k = 0; k < (type == 3 ? 2 : 4); ++k)
                 e[8 + k] = BYTE(to >> (8 * k));
@@ -546,7 +547,8 @@ TEST(RawDecoderDataFiles, RawSectionsTheFileCannotHoldAreRefusedBeforeUnpacking)
     const std::string patched = std::string(tmpl) + "/tall.dng";
     // The 32 x 24 sensor stored as 16-bit samples, declared 2400 rows high: 2500 bytes hold 1250.
     const Bytes tall = WithEntry(ReadAll(good), 257, 24, 2400);
-    std::ofstream(patched, std::ios::binary).write(reinterpret_cast<const char*>(tall.data()), std::streamsize(tall.size()));
+    std::ofstream(patched, std::ios::binary)
+        .write(reinterpret_cast<const char*>(tall.data()), std::streamsize(tall.size()));
     struct Case
     {
         std::string path;
