@@ -360,3 +360,25 @@ TEST(Tiff, DeclaredSizesTheDataCannotGiveAreRefusedBeforeThePictureIsAllocated)
         }
     }
 }
+
+// A file whose codec bounds nothing (WebP, JBIG, LERC) declaring more rows than its strips
+// hold gets no more memory than the strips it has deliver, and is refused where they end.
+TEST(Tiff, PicturesOfUnboundedCodesGrowOnlyWithTheStripsTheyDeliver)
+{
+    Bytes file = DataFile("ok-webp.tif"); // 4 strips of 8 rows, 48 pixels wide
+    SetTag(file, 257, 60000);
+    for (UINT32 bpp : {24u, 32u})
+    {
+        const unsigned long long before = gf::testing::GlobalBytesAllocated();
+        const long live = gf::testing::GlobalBlocksLive();
+        {
+            Block b = ReadAt(file, bpp);
+            EXPECT_FALSE(b) << "depth " << bpp;
+            EXPECT_EQ(b.error, IS_ERR_BADFILE) << "depth " << bpp;
+            // The 60000 rows would take 8.6 MB at 24 bits: the 32 rows there are, and the
+            // steps of their growth, take a few KB.
+            EXPECT_LT(gf::testing::GlobalBytesAllocated() - before, 64u << 10) << "depth " << bpp;
+        }
+        EXPECT_EQ(gf::testing::GlobalBlocksLive(), live);
+    }
+}
