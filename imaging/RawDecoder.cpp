@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <sys/stat.h>
 #include <vector>
 
@@ -24,6 +25,7 @@ namespace
 // WriteRawToBuffer takes the lock too, and is also called from DecodeRawFile.
 std::recursive_mutex g_lock;
 std::atomic<void (*)()> g_probe{nullptr};
+std::atomic<void (*)()> g_unpackProbe{nullptr};
 // How deep the calling thread is inside the entry points, and why its last decode failed.
 thread_local int t_depth = 0;
 thread_local RawDecodeFailure t_failure = RawDecodeFailure::None;
@@ -257,6 +259,41 @@ bool DataInsideFile(LibRaw& raw, long long fileSize)
     return offset >= 0 && offset < fileSize && sz.raw_width > 0 && sz.raw_height > 0 && sz.width > 0 && sz.height > 0;
 }
 
+// The most raw samples `bytes` of data can give, by how the raw section is coded.
+uint64_t MostSamples(LibRaw& raw, uint64_t bytes)
+{
+    const unpacker_data_t& u = raw.get_internal_data_pointer()->unpacker_data;
+    libraw_decoder_info_t decoder{};
+    raw.get_decoder_info(&decoder);
+    const std::string loader = decoder.decoder_name ? decoder.decoder_name : "";
+    if (raw.imgdata.idata.dng_version)
+        switch (u.tiff_compress)
+        {
+        case 1: // stored: every sample takes its bits
+            return bytes * 8 / std::clamp(u.tiff_bps, 1u, 32u);
+        case 7: // lossless JPEG: every sample's Huffman code takes at least a bit
+            return bytes * 8;
+        case 8: // deflate: at most 1032 bytes from a byte, samples taking at least one
+            return bytes * 1032;
+        default:
+            break;
+        }
+    if (loader.rfind("lossless_jpeg_load_raw", 0) == 0)
+        return bytes * 8;
+    // Lossy JPEG spends at least two bits on a block of 64 samples; no other coding the
+    // decoder reads packs more.
+    return bytes * 256;
+}
+
+// A raw section of more samples than the file's bytes can give, coded as it says, is
+// damage: the decoder would allocate the declared picture and develop blank rows.
+bool DataCanHoldRaw(LibRaw& raw, long long fileSize)
+{
+    const libraw_image_sizes_t& sz = raw.imgdata.sizes;
+    const uint64_t samples = uint64_t(sz.raw_width) * uint64_t(sz.raw_height);
+    return samples <= MostSamples(raw, uint64_t(fileSize));
+}
+
 // The developed image, or null with the reason in `failure`.
 BYTE* Decode(DecoderState& s, const char* path, int* width, int* height, RawDecodeFailure& failure)
 {
@@ -272,12 +309,14 @@ BYTE* Decode(DecoderState& s, const char* path, int* width, int* height, RawDeco
         failure = FailureOf(result);
         return nullptr;
     }
-    if (!DataInsideFile(raw, fileSize))
+    if (!DataInsideFile(raw, fileSize) || !DataCanHoldRaw(raw, fileSize))
         return nullptr;
     const int sensorWidth = raw.imgdata.sizes.width, sensorHeight = raw.imgdata.sizes.height;
     FlipFromDegrees(raw);
     ChooseWhiteBalance(raw);
     ChooseQuality(raw);
+    if (void (*probe)() = g_unpackProbe.load())
+        probe();
     result = raw.unpack();
     if (result == LIBRAW_SUCCESS)
         result = raw.dcraw_process();
@@ -429,4 +468,9 @@ void WriteRawToBuffer(BYTE* buffer, int width, int height)
 void SetRawDecoderProbe(void (*probe)())
 {
     g_probe.store(probe);
+}
+
+void SetRawUnpackProbe(void (*probe)())
+{
+    g_unpackProbe.store(probe);
 }

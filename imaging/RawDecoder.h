@@ -37,3 +37,6 @@ void WriteRawToBuffer(BYTE* buffer, int width, int height);
 // Diagnostics: a function called at the start of every entry point, inside the lock.
 // Null removes it.
 void SetRawDecoderProbe(void (*probe)());
+// Diagnostics: a function called inside the lock right before the decoder unpacks a
+// file's raw data, where it allocates the declared picture. Null removes it.
+void SetRawUnpackProbe(void (*probe)());

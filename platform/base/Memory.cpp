@@ -5,8 +5,12 @@
 
 namespace
 {
-std::atomic<long> g_live{0};
-std::atomic<unsigned long long> g_bytes{0};
+std::atomic<gf::GlobalAllocObserver*> g_observer{nullptr};
+
+gf::GlobalAllocObserver* Observer()
+{
+    return g_observer.load(std::memory_order_relaxed);
+}
 } // namespace
 
 HGLOBAL GlobalAlloc(UINT flags, size_t bytes)
@@ -15,10 +19,24 @@ HGLOBAL GlobalAlloc(UINT flags, size_t bytes)
         return nullptr;
     void* p = (flags & GMEM_ZEROINIT) ? std::calloc(1, bytes) : std::malloc(bytes);
     if (p)
-    {
-        ++g_live;
-        g_bytes += bytes;
-    }
+        if (gf::GlobalAllocObserver* o = Observer())
+            o->Allocated(bytes);
+    return p;
+}
+
+HGLOBAL GlobalReAlloc(HGLOBAL block, size_t bytes, UINT flags)
+{
+    if (!block)
+        return GlobalAlloc(flags, bytes);
+    if (bytes == 0)
+        return nullptr;
+    void* p = std::realloc(block, bytes);
+    if (p)
+        if (gf::GlobalAllocObserver* o = Observer())
+        {
+            o->Released();
+            o->Allocated(bytes);
+        }
     return p;
 }
 
@@ -27,17 +45,13 @@ HGLOBAL GlobalFree(HGLOBAL block)
     if (block)
     {
         std::free(block);
-        --g_live;
+        if (gf::GlobalAllocObserver* o = Observer())
+            o->Released();
     }
     return nullptr;
 }
 
-long gf::GlobalBlocksLive()
+void gf::SetGlobalAllocObserver(GlobalAllocObserver* observer)
 {
-    return g_live.load();
-}
-
-unsigned long long gf::GlobalBytesAllocated()
-{
-    return g_bytes.load();
+    g_observer.store(observer);
 }

@@ -145,51 +145,248 @@ void Unpremultiply(BYTE* rgba, uint64_t pixels)
     }
 }
 
-// Reads a strip-organised, contiguous image row by row into block (rowBytes per row,
-// each row holding the file's own packed samples).
-bool ReadRows(TIFF* t, const TiffLayout& l, BYTE* rows, uint64_t rowBytes, std::vector<BYTE>& scratch)
+// The caller's pixel block. A file whose coded data bounds its picture gets the whole
+// block at once; one whose codec has no such bound gets it grown as its strips or tiles
+// deliver their rows, so that a size its header declares costs nothing until its data
+// gives the rows.
+class PixelBlock
 {
+public:
+    // With `whole`, Bits() is null (the error set) when the block cannot be had.
+    PixelBlock(uint64_t rowBytes, uint32_t height, bool whole) : m_rowBytes(rowBytes), m_height(height)
+    {
+        if (whole)
+            Grow(height);
+    }
+    ~PixelBlock()
+    {
+        if (m_bits)
+            GlobalFree(m_bits);
+    }
+    PixelBlock(const PixelBlock&) = delete;
+    PixelBlock& operator=(const PixelBlock&) = delete;
+
+    // Makes rows [0, rows) exist, growing by at least `step` rows; false (the error set)
+    // when memory for them cannot be had.
+    bool Hold(uint32_t rows, uint32_t step = 1)
+    {
+        if (rows <= m_rows)
+            return true;
+        return Grow(std::min<uint64_t>(m_height, std::max<uint64_t>(rows, uint64_t(m_rows) + step)));
+    }
+    BYTE* Row(uint32_t y) const { return m_bits + m_rowBytes * y; }
+    BYTE* Bits() const { return m_bits; }
+    BYTE* Release()
+    {
+        BYTE* b = m_bits;
+        m_bits = nullptr;
+        return b;
+    }
+
+private:
+    bool Grow(uint64_t rows)
+    {
+        if (!m_bits)
+            m_bits = AllocBlock(m_rowBytes, rows);
+        else
+        {
+            if (m_rowBytes > kImageLibMaxBlockBytes / rows)
+                return _is5_SetLastError(IS_ERR_MEM), false;
+            BYTE* grown = static_cast<BYTE*>(GlobalReAlloc(m_bits, size_t(m_rowBytes * rows), GMEM_FIXED));
+            if (!grown)
+                return _is5_SetLastError(IS_ERR_MEM), false;
+            m_bits = grown;
+        }
+        if (!m_bits)
+            return false;
+        m_rows = uint32_t(rows);
+        return true;
+    }
+
+    BYTE* m_bits = nullptr;
+    uint64_t m_rowBytes;
+    uint32_t m_height;
+    uint32_t m_rows = 0;
+};
+
+// Rows a strip or a row of tiles holds: what the file decodes at once.
+uint32_t BandRows(TIFF* t, const TiffLayout& l)
+{
+    uint32_t rows = 0;
+    if (l.tiled)
+        TIFFGetField(t, TIFFTAG_TILELENGTH, &rows);
+    else
+        TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rows);
+    return std::clamp<uint32_t>(rows, 1, l.h);
+}
+
+// Hands the picture's rows to `row` in order, each packed as the file holds its samples
+// (at least TIFFScanlineSize bytes), whether the file keeps them in strips or in tiles.
+// Strips are read a row at a time, or with `wholeStrips` a strip at a time (some codecs,
+// JBIG's among them, decode only whole strips). False when the file's data fails.
+template <typename Row> bool ForEachPackedRow(TIFF* t, const TiffLayout& l, bool wholeStrips, Row row)
+{
+    std::vector<BYTE> scratch;
     const tmsize_t sl = TIFFScanlineSize(t);
     if (sl <= 0)
         return false;
-    scratch.resize(size_t(sl));
-    for (uint32_t y = 0; y < l.h; ++y)
+    if (!l.tiled && !wholeStrips)
     {
-        if (TIFFReadScanline(t, scratch.data(), y, 0) < 0)
-            return false;
-        std::memcpy(rows + rowBytes * y, scratch.data(), size_t(std::min<uint64_t>(rowBytes, uint64_t(sl))));
+        scratch.resize(size_t(sl));
+        for (uint32_t y = 0; y < l.h; ++y)
+            if (TIFFReadScanline(t, scratch.data(), y, 0) < 0 || !row(y, scratch.data()))
+                return false;
+        return true;
+    }
+    if (!l.tiled)
+    {
+        const uint32_t band = BandRows(t, l);
+        for (uint32_t y0 = 0; y0 < l.h; y0 += band)
+        {
+            const uint32_t rows = std::min(band, l.h - y0);
+            const tmsize_t want = tmsize_t(rows) * sl;
+            scratch.resize(size_t(want));
+            if (TIFFReadEncodedStrip(t, TIFFComputeStrip(t, y0, 0), scratch.data(), want) != want)
+                return false;
+            for (uint32_t r = 0; r < rows; ++r)
+                if (!row(y0 + r, scratch.data() + size_t(sl) * r))
+                    return false;
+        }
+        return true;
+    }
+    // A row of tiles at a time, laid side by side into whole rows. Tiles are a multiple
+    // of 16 pixels wide, so each starts on a byte of the packed row.
+    uint32_t tw = 0, th = 0;
+    TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw);
+    TIFFGetField(t, TIFFTAG_TILELENGTH, &th);
+    const tmsize_t tileBytes = TIFFTileSize(t), tileRow = TIFFTileRowSize(t);
+    if (tw == 0 || th == 0 || tileBytes <= 0 || tileRow <= 0 || tmsize_t(th) * tileRow > tileBytes)
+        return false;
+    const uint32_t across = (l.w + tw - 1) / tw;
+    const uint64_t bandRow = std::max<uint64_t>(uint64_t(across) * uint64_t(tileRow), uint64_t(sl));
+    std::vector<BYTE> tile(static_cast<size_t>(tileBytes));
+    for (uint32_t y0 = 0; y0 < l.h; y0 += th)
+    {
+        const uint32_t rows = std::min(th, l.h - y0);
+        scratch.assign(size_t(bandRow * rows), 0);
+        for (uint32_t i = 0; i < across; ++i)
+        {
+            const uint32_t x0 = i * tw;
+            if (TIFFReadTile(t, tile.data(), x0, y0, 0, 0) < 0)
+                return false;
+            const uint64_t at = uint64_t(x0) * l.bps * l.spp / 8;
+            for (uint32_t r = 0; r < rows; ++r)
+                std::memcpy(scratch.data() + bandRow * r + at, tile.data() + size_t(tileRow) * r,
+                            size_t(tileRow));
+        }
+        for (uint32_t r = 0; r < rows; ++r)
+            if (!row(y0 + r, scratch.data() + bandRow * r))
+                return false;
     }
     return true;
 }
 
-BYTE* ReadColour(TIFF* t, const TiffLayout& l, UINT32 bpp)
+using GlobalPtr = std::unique_ptr<BYTE, decltype(&GlobalFree)>;
+
+// Which flips bring rows stored in a file's orientation upright (top row first, left
+// column first), as libtiff's own oriented reader turns them.
+void TurnUpright(BYTE* block, uint32_t w, uint32_t h, uint32_t pixelBytes, uint16_t orientation)
+{
+    const bool horizontal = orientation == ORIENTATION_TOPRIGHT || orientation == ORIENTATION_RIGHTTOP ||
+                            orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_RIGHTBOT;
+    const bool vertical = orientation == ORIENTATION_BOTLEFT || orientation == ORIENTATION_LEFTBOT ||
+                          orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_RIGHTBOT;
+    const uint64_t rowBytes = uint64_t(w) * pixelBytes;
+    if (vertical)
+    {
+        std::vector<BYTE> swap(static_cast<size_t>(rowBytes));
+        for (uint32_t y = 0; y < h / 2; ++y)
+        {
+            BYTE* a = block + rowBytes * y;
+            BYTE* b = block + rowBytes * (h - 1 - y);
+            std::memcpy(swap.data(), a, size_t(rowBytes));
+            std::memcpy(a, b, size_t(rowBytes));
+            std::memcpy(b, swap.data(), size_t(rowBytes));
+        }
+    }
+    if (horizontal)
+        for (uint32_t y = 0; y < h; ++y)
+        {
+            BYTE* row = block + rowBytes * y;
+            for (uint32_t x = 0; x < w / 2; ++x)
+                std::swap_ranges(row + uint64_t(x) * pixelBytes, row + uint64_t(x + 1) * pixelBytes,
+                                 row + uint64_t(w - 1 - x) * pixelBytes);
+        }
+}
+
+// libtiff's RGBA reader a strip or a row of tiles at a time, the block growing with the
+// rows delivered. A strip that does not decode fails the read.
+BYTE* ReadRgbaBands(TIFF* t, const TiffLayout& l, UINT32 bpp, PixelBlock& block)
+{
+    char msg[1024];
+    TIFFRGBAImage img;
+    if (!TIFFRGBAImageBegin(&img, t, 1, msg))
+        return FailBits(IS_ERR_BADFILE);
+    struct Ender
+    {
+        TIFFRGBAImage* img;
+        ~Ender() { TIFFRGBAImageEnd(img); }
+    } ender{&img};
+    // The rows come in the file's own order; the picture is turned upright at the end.
+    img.req_orientation = img.orientation;
+    const uint32_t band = BandRows(t, l);
+    GlobalPtr raster(AllocBlock(uint64_t(l.w) * 4, band), &GlobalFree);
+    if (!raster)
+        return nullptr;
+    const uint32_t pixelBytes = bpp / 8;
+    for (uint32_t y = 0; y < l.h; y += band)
+    {
+        const uint32_t rows = std::min(band, l.h - y);
+        img.row_offset = int(y);
+        img.col_offset = 0;
+        if (!TIFFRGBAImageGet(&img, reinterpret_cast<uint32_t*>(raster.get()), l.w, rows))
+            return FailBits(IS_ERR_BADFILE);
+        if (!block.Hold(y + rows))
+            return nullptr;
+        for (uint32_t r = 0; r < rows; ++r)
+        {
+            const BYTE* in = raster.get() + uint64_t(l.w) * 4 * r;
+            BYTE* out = block.Row(y + r);
+            if (pixelBytes == 4)
+                std::memcpy(out, in, size_t(l.w) * 4);
+            else
+                for (uint32_t x = 0; x < l.w; ++x, in += 4, out += 3)
+                    std::memcpy(out, in, 3);
+        }
+    }
+    TurnUpright(block.Bits(), l.w, l.h, pixelBytes, img.orientation);
+    return block.Release();
+}
+
+BYTE* ReadColour(TIFF* t, const TiffLayout& l, UINT32 bpp, bool whole)
 {
     const bool alphaFile = l.extraCount > 0;
     const bool associated = alphaFile && l.extra && l.extra[0] == EXTRASAMPLE_ASSOCALPHA;
+    const uint64_t rowBytes = uint64_t(l.w) * (bpp / 8);
     // The common case goes straight through the scanlines: 8-bit RGB or RGBA, contiguous.
     if (!l.tiled && l.photometric == PHOTOMETRIC_RGB && l.bps == 8 && (l.spp == 3 || l.spp == 4) &&
         l.planar == PLANARCONFIG_CONTIG)
     {
-        const uint64_t rowBytes = uint64_t(l.w) * (bpp / 8);
-        BYTE* block = AllocBlock(rowBytes, l.h);
-        if (!block)
+        PixelBlock block(rowBytes, l.h, whole);
+        if (whole && !block.Bits())
             return nullptr;
-        std::vector<BYTE> scratch;
         const tmsize_t sl = TIFFScanlineSize(t);
         if (sl < tmsize_t(uint64_t(l.w) * l.spp))
-        {
-            GlobalFree(block);
             return FailBits(IS_ERR_BADFILE);
-        }
-        scratch.resize(size_t(sl));
+        std::vector<BYTE> scratch(static_cast<size_t>(sl));
+        const uint32_t band = BandRows(t, l);
         for (uint32_t y = 0; y < l.h; ++y)
         {
             if (TIFFReadScanline(t, scratch.data(), y, 0) < 0)
-            {
-                GlobalFree(block);
                 return FailBits(IS_ERR_BADFILE);
-            }
-            BYTE* out = block + rowBytes * y;
+            if (!block.Hold(y + 1, band))
+                return nullptr;
+            BYTE* out = block.Row(y);
             const BYTE* in = scratch.data();
             if (l.spp == bpp / 8)
                 std::memcpy(out, in, size_t(rowBytes));
@@ -204,91 +401,91 @@ BYTE* ReadColour(TIFF* t, const TiffLayout& l, UINT32 bpp)
                 }
         }
         if (bpp == 32 && l.spp == 4 && associated)
-            Unpremultiply(block, uint64_t(l.w) * l.h);
-        return block;
+            Unpremultiply(block.Bits(), uint64_t(l.w) * l.h);
+        return block.Release();
     }
-    // Everything else through libtiff's RGBA reader (which premultiplies alpha).
+    // Everything else through libtiff's RGBA reader (which premultiplies alpha). A strip
+    // that fails to decode fails the read: the reader would leave its rows blank.
     char msg[1024];
     if (!TIFFRGBAImageOK(t, msg))
         return FailBits(IS_ERR_NOTSUPPORTED);
-    BYTE* block = AllocBlock(uint64_t(l.w) * 4, l.h);
-    if (!block)
-        return nullptr;
-    if (!TIFFReadRGBAImageOriented(t, l.w, l.h, reinterpret_cast<uint32_t*>(block), ORIENTATION_TOPLEFT, 0))
+    BYTE* block = nullptr;
+    if (whole)
     {
-        GlobalFree(block);
-        return FailBits(IS_ERR_BADFILE);
-    }
-    // The raster holds R, G, B, A bytes in memory order on a little-endian machine.
-    const uint64_t n = uint64_t(l.w) * l.h;
-    if (bpp == 32)
-    {
-        if (alphaFile)
-            Unpremultiply(block, n);
+        block = AllocBlock(uint64_t(l.w) * 4, l.h);
+        if (!block)
+            return nullptr;
+        if (!TIFFReadRGBAImageOriented(t, l.w, l.h, reinterpret_cast<uint32_t*>(block), ORIENTATION_TOPLEFT,
+                                       1))
+        {
+            GlobalFree(block);
+            return FailBits(IS_ERR_BADFILE);
+        }
+        // The raster holds R, G, B, A bytes in memory order on a little-endian machine.
+        if (bpp == 24)
+            for (uint64_t i = 0, n = uint64_t(l.w) * l.h; i < n; ++i)
+                std::memmove(block + 3 * i, block + 4 * i, 3);
     }
     else
-        for (uint64_t i = 0; i < n; ++i)
-            std::memmove(block + 3 * i, block + 4 * i, 3);
+    {
+        PixelBlock grown(rowBytes, l.h, false);
+        block = ReadRgbaBands(t, l, bpp, grown);
+        if (!block)
+            return nullptr;
+    }
+    if (bpp == 32 && alphaFile)
+        Unpremultiply(block, uint64_t(l.w) * l.h);
     return block;
 }
 
-BYTE* ReadIndexed(TIFF* t, const TiffLayout& l, UINT32 bpp, RGBQUAD* palette)
+BYTE* ReadIndexed(TIFF* t, const TiffLayout& l, UINT32 bpp, RGBQUAD* palette, bool whole)
 {
     const bool paletted = l.photometric == PHOTOMETRIC_PALETTE;
     const bool grey = l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE;
-    if (l.spp != 1 || l.tiled || !(paletted || grey))
+    if (l.spp != 1 || !(paletted || grey))
         return FailBits(IS_ERR_NOTSUPPORTED);
     if (bpp == 1 ? l.bps != 1 : (l.bps != 1 && l.bps != 2 && l.bps != 4 && l.bps != 8))
         return FailBits(IS_ERR_DEPTH);
     const uint64_t packedRow = (uint64_t(l.w) * l.bps + 7) / 8;
     const uint64_t rowBytes = RowBytesFor(l.w, bpp);
-    BYTE* block = AllocBlock(std::max(rowBytes, packedRow), l.h);
-    if (!block)
-        return nullptr;
-    std::vector<BYTE> scratch;
-    if (bpp == 1)
-    {
-        if (!ReadRows(t, l, block, rowBytes, scratch))
-        {
-            GlobalFree(block);
-            return FailBits(IS_ERR_BADFILE);
-        }
-        // The caller's convention: bit 0 white, bit 1 black.
-        if (l.photometric != PHOTOMETRIC_MINISWHITE)
-            for (uint64_t i = 0; i < rowBytes * l.h; ++i)
-                block[i] = BYTE(~block[i]);
-        if (palette)
-        {
-            palette[0] = RGBQUAD{255, 255, 255, 0};
-            palette[1] = RGBQUAD{0, 0, 0, 0};
-        }
-        return block;
-    }
-    std::vector<BYTE> row;
-    const tmsize_t sl = TIFFScanlineSize(t);
-    if (sl < tmsize_t(packedRow))
-    {
-        GlobalFree(block);
+    if (TIFFScanlineSize(t) < tmsize_t(packedRow))
         return FailBits(IS_ERR_BADFILE);
-    }
-    row.resize(size_t(sl));
+    PixelBlock block(rowBytes, l.h, whole);
+    if (whole && !block.Bits())
+        return nullptr;
+    const uint32_t band = BandRows(t, l);
     const unsigned maxv = (1u << l.bps) - 1;
-    for (uint32_t y = 0; y < l.h; ++y)
+    // The caller's convention for one bit: bit 0 white, bit 1 black.
+    const BYTE invert = bpp == 1 && l.photometric != PHOTOMETRIC_MINISWHITE ? 0xFF : 0;
+    bool grew = true;
+    const bool read = ForEachPackedRow(t, l, !whole,
+                                       [&](uint32_t y, const BYTE* in)
+                                       {
+                                           if (!block.Hold(y + 1, band))
+                                               return grew = false;
+                                           BYTE* out = block.Row(y);
+                                           if (bpp == 1)
+                                               for (uint64_t i = 0; i < rowBytes; ++i)
+                                                   out[i] = BYTE(in[i] ^ invert);
+                                           else
+                                               for (uint32_t x = 0; x < l.w; ++x)
+                                               {
+                                                   const uint64_t bit = uint64_t(x) * l.bps;
+                                                   out[x] =
+                                                       BYTE((in[bit / 8] >> (8 - l.bps - bit % 8)) & maxv);
+                                               }
+                                           return true;
+                                       });
+    if (!grew)
+        return nullptr;
+    if (!read)
+        return FailBits(IS_ERR_BADFILE);
+    if (palette && bpp == 1)
     {
-        if (TIFFReadScanline(t, row.data(), y, 0) < 0)
-        {
-            GlobalFree(block);
-            return FailBits(IS_ERR_BADFILE);
-        }
-        BYTE* out = block + rowBytes * y;
-        for (uint32_t x = 0; x < l.w; ++x)
-        {
-            const uint64_t bit = uint64_t(x) * l.bps;
-            const unsigned v = (row[bit / 8] >> (8 - l.bps - bit % 8)) & maxv;
-            out[x] = BYTE(v);
-        }
+        palette[0] = RGBQUAD{255, 255, 255, 0};
+        palette[1] = RGBQUAD{0, 0, 0, 0};
     }
-    if (palette)
+    else if (palette)
     {
         std::fill(palette, palette + 256, RGBQUAD{0, 0, 0, 0});
         const unsigned n = maxv + 1;
@@ -305,10 +502,11 @@ BYTE* ReadIndexed(TIFF* t, const TiffLayout& l, UINT32 bpp, RGBQUAD* palette)
                 std::reverse(palette, palette + n);
         }
     }
-    return block;
+    return block.Release();
 }
 
-// How many bytes of samples one byte of coded data can give at most, per compression.
+// How many bytes of samples one byte of coded data can give at most, per compression;
+// 0 for codes without such a bound (held per row, or read a strip at a time).
 uint64_t ExpansionLimit(uint16_t compression)
 {
     switch (compression)
@@ -316,32 +514,55 @@ uint64_t ExpansionLimit(uint16_t compression)
     case COMPRESSION_NONE:
         return 1;
     case COMPRESSION_PACKBITS:
-        return 64;
+        return 64; // two bytes repeat one 128 times
     case COMPRESSION_ADOBE_DEFLATE:
     case COMPRESSION_DEFLATE:
         return 1032;
     case COMPRESSION_LZW:
-        return 2731;
+        return 2731; // a 12-bit code stands for at most 4096 bytes
     case COMPRESSION_JPEG:
     case COMPRESSION_OJPEG:
         return 768;
+    case COMPRESSION_ZSTD:
+        return 32768; // a four-byte run-length block gives 128 KB
+    case COMPRESSION_LZMA:
+        return 16384; // twice what a run of zeros reaches at its best
+    case COMPRESSION_THUNDERSCAN:
+        return 32; // a byte repeats a 4-bit pixel at most 63 times
+    case COMPRESSION_PIXARLOG:
+        return 2064; // zlib's bound, twice over for 16-bit codes read as floats
+    case COMPRESSION_SGILOG:
+    case COMPRESSION_SGILOG24:
+        return 256; // two bytes repeat one byte of a plane 129 times
     default:
-        return uint64_t(1) << 40; // fax codes compress blank pages without bound (FaxRowsFit)
+        return 0;
     }
 }
 
-bool FaxCoded(uint16_t compression)
+// The fewest bits a coded row takes, for codes that can give a whole row from almost
+// nothing: fax codes code a blank row against a blank row in one bit, NeXT's a row in
+// at least a byte. 0 for the others.
+unsigned MinBitsPerRow(uint16_t compression)
 {
-    return compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTRLEW ||
-           compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4;
+    switch (compression)
+    {
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+        return 1;
+    case COMPRESSION_NEXT:
+        return 8;
+    default:
+        return 0;
+    }
 }
 
-// Every fax-coded row takes at least one bit (a blank row coded against a blank row), so
-// the rows of the strips or tiles must fit eight to a byte of the data they have in the
-// file. libtiff reads a strip that ends early as a success with its rows left blank: a
-// header that declares more rows than that is damaged, and is refused before the raster
-// is allocated.
-bool FaxRowsFit(TIFF* t, const TiffLayout& l, uint64_t fileSize)
+// The rows of the strips or tiles must fit, at the fewest bits a row takes, into the bytes
+// the strips or tiles really have in the file. libtiff reads a strip that ends early as a
+// success with its rows left blank: a header that declares more rows than that is
+// damaged, and is refused before the raster is allocated.
+bool RowsFit(TIFF* t, const TiffLayout& l, uint64_t fileSize, unsigned bitsPerRow)
 {
     // The rows decoded: the picture's in each plane's strips, each tile its whole length.
     uint64_t rows = uint64_t(l.h) * (l.planar == PLANARCONFIG_SEPARATE ? l.spp : 1);
@@ -355,7 +576,7 @@ bool FaxRowsFit(TIFF* t, const TiffLayout& l, uint64_t fileSize)
     }
     else
         chunks = TIFFNumberOfStrips(t);
-    const uint64_t needed = (rows + 7) / 8;
+    const uint64_t needed = (rows * bitsPerRow + 7) / 8;
     // Strips may share bytes; together they never hold more than the file.
     if (needed > fileSize)
         return false;
@@ -432,13 +653,20 @@ BYTE* _is5_ReadTIFF(HISSRC source, UINT32* width, UINT32* height, UINT32 bpp, RG
         return FailBits(IS_ERR_BADFILE);
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(t.get(), TIFFTAG_COMPRESSION, &compression);
+    // A code this build cannot decode gives nothing but blank rows: the picture is lost.
+    if (!TIFFIsCODECConfigured(compression))
+        return FailBits(IS_ERR_BADFILE);
     // The samples cannot be more than the file's coded data can expand to.
-    if (!DataCanHold((uint64_t(l.w) * l.bps * l.spp + 7) / 8 * l.h, source->Size(),
-                     ExpansionLimit(compression)))
+    const uint64_t ratio = ExpansionLimit(compression);
+    if (ratio && !DataCanHold((uint64_t(l.w) * l.bps * l.spp + 7) / 8 * l.h, source->Size(), ratio))
         return FailBits(IS_ERR_BADFILE);
-    if (FaxCoded(compression) && !FaxRowsFit(t.get(), l, source->Size()))
+    const unsigned rowBits = MinBitsPerRow(compression);
+    if (rowBits && !RowsFit(t.get(), l, source->Size(), rowBits))
         return FailBits(IS_ERR_BADFILE);
-    BYTE* block = bpp >= 24 ? ReadColour(t.get(), l, bpp) : ReadIndexed(t.get(), l, bpp, palette);
+    // Other codes can give any size from a few bytes: their pictures grow with their data.
+    const bool whole = ratio || rowBits;
+    BYTE* block =
+        bpp >= 24 ? ReadColour(t.get(), l, bpp, whole) : ReadIndexed(t.get(), l, bpp, palette, whole);
     if (!block)
         return nullptr;
     *width = l.w;

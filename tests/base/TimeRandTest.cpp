@@ -1,5 +1,5 @@
 #include "platform/base/Exceptions.h"
-#include "platform/base/Memory.h"
+#include "tests/support/GlobalBlocks.h"
 #include "platform/base/Rand.h"
 #include "platform/base/String.h"
 #include "platform/base/Time.h"
@@ -147,14 +147,14 @@ TEST(Exceptions, ThrownByValueAndDescribed)
 
 TEST(GlobalMemory, BlocksAreCountedAndZeroed)
 {
-    const long live = gf::GlobalBlocksLive();
+    const long live = gf::testing::GlobalBlocksLive();
     BYTE* p = static_cast<BYTE*>(GlobalAlloc(GPTR, 16));
     ASSERT_NE(p, nullptr);
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(p[i], 0);
-    EXPECT_EQ(gf::GlobalBlocksLive(), live + 1);
+    EXPECT_EQ(gf::testing::GlobalBlocksLive(), live + 1);
     EXPECT_EQ(GlobalFree(p), nullptr);
-    EXPECT_EQ(gf::GlobalBlocksLive(), live);
+    EXPECT_EQ(gf::testing::GlobalBlocksLive(), live);
     EXPECT_EQ(GlobalAlloc(GPTR, 0), nullptr);
-    EXPECT_EQ(gf::GlobalBlocksLive(), live);
+    EXPECT_EQ(gf::testing::GlobalBlocksLive(), live);
 }

@@ -56,11 +56,11 @@ TEST(Bmp, RleFileClaimingMorePixelsThanItsRunsCanPaintIsRefused)
     const Bytes lie = MakeBmp(20000, 20000, 8, 1, {0x000000, 0xFFFFFF}, {0, 1});
     for (UINT32 bpp : {8u, 24u})
     {
-        const long live = gf::GlobalBlocksLive();
+        const long live = gf::testing::GlobalBlocksLive();
         Block b = Read(lie, bpp);
         EXPECT_FALSE(b) << bpp;
         EXPECT_EQ(b.error, IS_ERR_BADFILE) << bpp;
-        EXPECT_EQ(gf::GlobalBlocksLive(), live);
+        EXPECT_EQ(gf::testing::GlobalBlocksLive(), live);
     }
     // Runs of 255 with an end of line per row: about 128 pixels a byte still read.
     const UINT32 w = 1020, h = 600;

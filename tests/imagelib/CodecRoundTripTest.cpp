@@ -155,7 +155,7 @@ TEST_P(CodecRoundTrip, KeepsSizePixelsAndPalette)
         SCOPED_TRACE(::testing::Message() << w << "x" << h);
         const UINT32 rowBytes = c.bpp == 1 ? (w + 7) / 8 : w * c.bpp / 8;
         const Bytes pixels = Image(w, h, c.bpp, c.colors);
-        const long live = gf::GlobalBlocksLive();
+        const long live = gf::testing::GlobalBlocksLive();
         const Bytes file = Encode(
             [&](HISDEST d) { return c.write(d, pixels.data(), w, h, rowBytes, palette.data(), c.colors); });
         ASSERT_FALSE(file.empty()) << "error " << _is5_GetLastError();
@@ -174,7 +174,7 @@ TEST_P(CodecRoundTrip, KeepsSizePixelsAndPalette)
             for (UINT32 i = 0; i < c.colors; ++i)
                 ASSERT_TRUE(SameRgb(back[i], palette[i])) << "palette entry " << i;
         }
-        EXPECT_EQ(gf::GlobalBlocksLive(), live) << "the reader's block is the only one handed out";
+        EXPECT_EQ(gf::testing::GlobalBlocksLive(), live) << "the reader's block is the only one handed out";
     }
 }
 

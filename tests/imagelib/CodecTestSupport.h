@@ -3,6 +3,7 @@
 // patterned images.
 
 #include "platform/imagelib/ImageLibFiles.h"
+#include "tests/support/GlobalBlocks.h"
 
 #include <cstring>
 #include <functional>

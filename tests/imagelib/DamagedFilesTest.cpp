@@ -228,7 +228,7 @@ std::vector<Subject> Subjects()
 // success describes a sane image.
 Block Probe(const Subject& s, const Bytes& bytes)
 {
-    const long live = gf::GlobalBlocksLive();
+    const long live = gf::testing::GlobalBlocksLive();
     HISSRC src = _is5_OpenMemorySource(bytes.data(), UINT32(bytes.size()));
     s.query(src);
     _is5_Seek(src, 0, 0);
@@ -244,7 +244,7 @@ Block Probe(const Subject& s, const Bytes& bytes)
     }
     else
         EXPECT_NE(b.error, IS_ERR_OK) << "a failed read sets the last error";
-    EXPECT_EQ(gf::GlobalBlocksLive(), live + (b ? 1 : 0)) << "only the returned block stays";
+    EXPECT_EQ(gf::testing::GlobalBlocksLive(), live + (b ? 1 : 0)) << "only the returned block stays";
     return b;
 }
 
@@ -398,12 +398,12 @@ TEST(DamagedFileHeaders, GiantDimensionsAreRefusedByTheDataCheck)
 
     for (const Case& c : cases)
     {
-        const long live = gf::GlobalBlocksLive();
+        const long live = gf::testing::GlobalBlocksLive();
         Block b = Decode(c.file, c.read);
         EXPECT_FALSE(b) << c.name;
         EXPECT_TRUE(b.error == IS_ERR_BADFILE || b.error == IS_ERR_FILEREAD)
             << c.name << ": error " << b.error;
-        EXPECT_EQ(gf::GlobalBlocksLive(), live) << c.name;
+        EXPECT_EQ(gf::testing::GlobalBlocksLive(), live) << c.name;
     }
 }
 

@@ -93,7 +93,7 @@ TEST_P(DataFiles, EveryReadGivesASanePictureOrAnError)
         const Bytes bytes(f.bytes.begin(), f.bytes.end());
         for (size_t i = 0; i < r.reads.size(); ++i)
         {
-            const long live = gf::GlobalBlocksLive();
+            const long live = gf::testing::GlobalBlocksLive();
             {
                 Block b = Decode(bytes, r.reads[i]);
                 if (b)
@@ -110,7 +110,7 @@ TEST_P(DataFiles, EveryReadGivesASanePictureOrAnError)
                         << f.name << " must read; error " << b.error;
                 }
             }
-            EXPECT_EQ(gf::GlobalBlocksLive(), live) << f.name << " read " << i;
+            EXPECT_EQ(gf::testing::GlobalBlocksLive(), live) << f.name << " read " << i;
         }
     }
 }
@@ -125,7 +125,7 @@ TEST(DataFiles, MetafilesGiveABoundedPageOrAnError)
     for (const auto& f : files)
     {
         const std::u16string path = gf::Utf8ToUtf16(f.path);
-        const long live = gf::GlobalBlocksLive();
+        const long live = gf::testing::GlobalBlocksLive();
         UINT32 w = 0, h = 0;
         BYTE* bits = _is5_ReadMetafile(path.c_str(), &w, &h, 100, 100, 0, 0);
         if (bits)
@@ -139,6 +139,6 @@ TEST(DataFiles, MetafilesGiveABoundedPageOrAnError)
             EXPECT_NE(_is5_GetLastError(), IS_ERR_OK) << f.name;
             EXPECT_NE(f.expect, Expect::Read) << f.name;
         }
-        EXPECT_EQ(gf::GlobalBlocksLive(), live) << f.name;
+        EXPECT_EQ(gf::testing::GlobalBlocksLive(), live) << f.name;
     }
 }

@@ -3,6 +3,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Testing.h"
 #include "platform/imagelib/GdiBridge.h"
+#include "tests/support/GlobalBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ TEST(GdiBridge, PaletteBuffersDrawThroughTheirPalette)
 
 TEST(GdiBridge, EightBitDibIsBottomUpAndReadsBack)
 {
-    const long live = gf::GlobalBlocksLive();
+    const long live = gf::testing::GlobalBlocksLive();
     const RGBQUAD pal[2] = {{0, 0, 255, 0}, {0, 255, 0, 0}}; // red, green
     const BYTE bits[2 * 3] = {0, 1, 1, 1, 0, 0};             // two rows of three, top first
     HGLOBAL dib = _is5_8BitToDIB(bits, 3, 2, 3, 2, 8, pal, 2835, 2835);
@@ -131,7 +132,7 @@ TEST(GdiBridge, EightBitDibIsBottomUpAndReadsBack)
     EXPECT_EQ(viaBitmap, expect);
     DeleteObject(bmp);
     GlobalFree(dib);
-    EXPECT_EQ(gf::GlobalBlocksLive(), live);
+    EXPECT_EQ(gf::testing::GlobalBlocksLive(), live);
 }
 
 TEST(GdiBridge, OneBitDibAndAHandMadeTwentyFourBitDib)

@@ -68,7 +68,7 @@ TEST(Metafile, DamagedFilesFailOrDrawWithoutCrashOrLeak)
         auto probe = [&](const Bytes& bytes)
         {
             const std::u16string path = WriteTemp(bytes, emf ? "d.emf" : "d.wmf");
-            const long live = gf::GlobalBlocksLive();
+            const long live = gf::testing::GlobalBlocksLive();
             UINT32 w = 0, h = 0;
             BYTE* bits = _is5_ReadMetafile(path.c_str(), &w, &h, 100, 100, 0, 0);
             if (bits)
@@ -78,7 +78,7 @@ TEST(Metafile, DamagedFilesFailOrDrawWithoutCrashOrLeak)
             }
             else
                 EXPECT_NE(_is5_GetLastError(), IS_ERR_OK);
-            EXPECT_EQ(gf::GlobalBlocksLive(), live);
+            EXPECT_EQ(gf::testing::GlobalBlocksLive(), live);
             return bits != nullptr;
         };
         for (size_t len = 0; len < good.size(); ++len)

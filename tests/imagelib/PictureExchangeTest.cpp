@@ -61,7 +61,7 @@ TEST(PictureExchange, TheProgramsDibGoesRoundThroughPngAndBmp)
     const UINT32 w = 5, h = 3;
     const Bytes rgb = Pattern(w, h, 3);
     const Bytes dib = Dib24(rgb, w, h);
-    const long live = gf::GlobalBlocksLive();
+    const long live = gf::testing::GlobalBlocksLive();
     const Bytes png = gf::imagelib::DibToPngFile(dib.data(), dib.size());
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(0, std::memcmp(png.data(), "\x89PNG", 4));
@@ -77,7 +77,7 @@ TEST(PictureExchange, TheProgramsDibGoesRoundThroughPngAndBmp)
     EXPECT_EQ(bmp[10] | bmp[11] << 8, 14 + 40) << "the rows right after the header";
     EXPECT_EQ(0, std::memcmp(bmp.data() + 14, dib.data(), dib.size()));
     EXPECT_EQ(RgbOfFile(bmp), rgb);
-    EXPECT_EQ(gf::GlobalBlocksLive(), live);
+    EXPECT_EQ(gf::testing::GlobalBlocksLive(), live);
 }
 
 TEST(PictureExchange, APaletteDibKeepsItsColoursAndATopDownOneItsRowOrder)
@@ -152,7 +152,7 @@ TEST(PictureExchange, OtherProgramsPngFilesOfEveryKindGiveTheirColours)
 
 TEST(PictureExchange, DamagedFilesAndDibsGiveNothing)
 {
-    const long live = gf::GlobalBlocksLive();
+    const long live = gf::testing::GlobalBlocksLive();
     const Bytes rgb = Pattern(4, 4, 3);
     const Bytes png = Encode([&](HISDEST d) { return _is5_WritePNG(d, rgb.data(), 4, 4, 12, 8, 0, nullptr, 2, 0, nullptr, 0); });
     const Bytes dib = Dib24(rgb, 4, 4);
@@ -170,7 +170,7 @@ TEST(PictureExchange, DamagedFilesAndDibsGiveNothing)
     Bytes absurd = dib;
     reinterpret_cast<BITMAPINFOHEADER*>(absurd.data())->biWidth = 0x7FFFFFFF;
     EXPECT_TRUE(gf::imagelib::DibToPngFile(absurd.data(), absurd.size()).empty());
-    EXPECT_EQ(gf::GlobalBlocksLive(), live);
+    EXPECT_EQ(gf::testing::GlobalBlocksLive(), live);
 }
 
 TEST(PictureExchange, TheDamagedPngAndBmpFilesGiveABoundedPictureOrNothing)
@@ -178,7 +178,7 @@ TEST(PictureExchange, TheDamagedPngAndBmpFilesGiveABoundedPictureOrNothing)
     for (const char* folder : {"png", "bmp"})
         for (const auto& f : datafiles::FilesOf(folder))
         {
-            const long live = gf::GlobalBlocksLive();
+            const long live = gf::testing::GlobalBlocksLive();
             HGLOBAL dib = gf::imagelib::PictureFileToDib(f.bytes.data(), f.bytes.size());
             if (dib)
             {
@@ -188,6 +188,6 @@ TEST(PictureExchange, TheDamagedPngAndBmpFilesGiveABoundedPictureOrNothing)
             }
             else
                 EXPECT_NE(f.expect, datafiles::Expect::Read) << f.name;
-            EXPECT_EQ(gf::GlobalBlocksLive(), live) << f.name;
+            EXPECT_EQ(gf::testing::GlobalBlocksLive(), live) << f.name;
         }
 }

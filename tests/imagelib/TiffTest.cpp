@@ -4,7 +4,7 @@
 #include "CodecTestSupport.h"
 #include "tests/DataFiles.h"
 
-#include "platform/base/Memory.h"
+#include "tests/support/GlobalBlocks.h"
 
 using namespace codectest;
 
@@ -163,14 +163,11 @@ Block ReadAt(const Bytes& file, UINT32 bpp)
 TEST(Tiff, FaxCodedFilesOpenWithTheirPixels)
 {
     for (const char* name : {"ok-fax-g4.tif", "ok-fax-g3-strips-of-16.tif", "ok-fax-g3-2d-strips-of-8.tif",
-                             "fax-g4-tiles-of-16.tif"})
+                             "ok-fax-g4-tiles-of-16.tif"})
     {
         SCOPED_TRACE(name);
         const Bytes file = DataFile(name);
-        const bool tiled = std::string(name).find("tiles") != std::string::npos;
-        // Bilevel reads take strips only; the colour reads take both. (The program reads a
-        // bilevel file at one bit, so the tiled file is not an "ok-" file of the corpus.)
-        for (UINT32 bpp : tiled ? std::vector<UINT32>{24} : std::vector<UINT32>{24, 1})
+        for (UINT32 bpp : {24u, 8u, 1u})
         {
             Block b = ReadAt(file, bpp);
             ASSERT_TRUE(b) << "depth " << bpp << " error " << b.error;
@@ -180,8 +177,9 @@ TEST(Tiff, FaxCodedFilesOpenWithTheirPixels)
             for (UINT32 y = 0; y < kFaxH; ++y)
                 for (UINT32 x = 0; x < kFaxW; ++x)
                 {
-                    const bool black = bpp == 1 ? (b.bits[y * (kFaxW / 8) + x / 8] >> (7 - x % 8) & 1) != 0
-                                                : b.bits[3 * (y * kFaxW + x)] == 0;
+                    const bool black = bpp == 1   ? (b.bits[y * (kFaxW / 8) + x / 8] >> (7 - x % 8) & 1) != 0
+                                       : bpp == 8 ? b.bits[y * kFaxW + x] == 1
+                                                  : b.bits[3 * (y * kFaxW + x)] == 0;
                     wrong += black != FaxBlack(x, y);
                 }
             EXPECT_EQ(wrong, 0) << "depth " << bpp;
@@ -191,7 +189,8 @@ TEST(Tiff, FaxCodedFilesOpenWithTheirPixels)
 
 // Every fax-coded row takes at least a bit: a file that declares more rows than its
 // strips' or tiles' bytes could code is damaged, and is refused before its picture is
-// allocated. A file whose rows fit one to a bit still opens.
+// allocated. A file whose rows fit one to a bit is read (and then refused by its decoder,
+// since its strips end early).
 TEST(Tiff, FaxCodedFilesDeclaringMoreRowsThanTheirDataCanCodeAreRefused)
 {
     struct Case
@@ -199,10 +198,10 @@ TEST(Tiff, FaxCodedFilesDeclaringMoreRowsThanTheirDataCanCodeAreRefused)
         const char* label;
         const char* file;
         std::vector<std::pair<uint16_t, uint32_t>> tags; // changed in the file's directory
-        bool opens;
+        bool withinBound;
     };
     // ok-fax-g3-2d-strips-of-8.tif: 5 strips of 322 bytes in all, 520 bytes of file.
-    // fax-g4-tiles-of-16.tif: 4 x 3 tiles of 381 bytes in all, 638 bytes of file.
+    // ok-fax-g4-tiles-of-16.tif: 4 x 3 tiles of 381 bytes in all, 638 bytes of file.
     const std::vector<Case> cases = {
         {"run lengths, 65532 rows in 8 bytes", "bad-fax-rle-65532-rows-in-8-bytes.tif", {}, false},
         {"run lengths, 65532 rows in 144 bytes", "bad-fax-rle-65532-rows-in-144-bytes.tif", {}, false},
@@ -210,8 +209,8 @@ TEST(Tiff, FaxCodedFilesDeclaringMoreRowsThanTheirDataCanCodeAreRefused)
         // More rows than the strips hold, fewer than the whole file could.
         {"Group 3 in 5 strips of 600 rows", "ok-fax-g3-2d-strips-of-8.tif", {{257, 3000}, {278, 600}}, false},
         {"Group 3 in 5 strips of 515 rows", "ok-fax-g3-2d-strips-of-8.tif", {{257, 2575}, {278, 515}}, true},
-        {"Group 4 in tiles 320 rows long", "fax-g4-tiles-of-16.tif", {{257, 960}, {323, 320}}, false},
-        {"Group 4 in tiles 240 rows long", "fax-g4-tiles-of-16.tif", {{257, 720}, {323, 240}}, true},
+        {"Group 4 in tiles 320 rows long", "ok-fax-g4-tiles-of-16.tif", {{257, 960}, {323, 320}}, false},
+        {"Group 4 in tiles 240 rows long", "ok-fax-g4-tiles-of-16.tif", {{257, 720}, {323, 240}}, true},
     };
     for (const Case& c : cases)
     {
@@ -221,23 +220,165 @@ TEST(Tiff, FaxCodedFilesDeclaringMoreRowsThanTheirDataCanCodeAreRefused)
             SetTag(file, tag, value);
         for (UINT32 bpp : {24u, 32u, 8u, 1u})
         {
-            const unsigned long long before = gf::GlobalBytesAllocated();
-            const long live = gf::GlobalBlocksLive();
+            const unsigned long long before = gf::testing::GlobalBytesAllocated();
+            const long live = gf::testing::GlobalBlocksLive();
             {
                 Block b = ReadAt(file, bpp);
-                if (c.opens && bpp == 24)
+                if (c.withinBound && bpp == 24)
                 {
-                    EXPECT_TRUE(b) << "error " << b.error;
+                    // Its picture was allocated: the header alone did not refuse it.
+                    EXPECT_GE(gf::testing::GlobalBytesAllocated() - before,
+                              uint64_t(kFaxW) * c.tags[0].second * 3);
                 }
-                if (!c.opens)
+                if (!c.withinBound)
                 {
                     EXPECT_FALSE(b) << "depth " << bpp;
                     EXPECT_EQ(b.error, IS_ERR_BADFILE) << "depth " << bpp;
                     // Nothing of the size of its picture was asked for.
-                    EXPECT_LT(gf::GlobalBytesAllocated() - before, 1u << 20) << "depth " << bpp;
+                    EXPECT_LT(gf::testing::GlobalBytesAllocated() - before, 1u << 20) << "depth " << bpp;
                 }
             }
-            EXPECT_EQ(gf::GlobalBlocksLive(), live);
+            EXPECT_EQ(gf::testing::GlobalBlocksLive(), live);
         }
+    }
+}
+
+namespace
+{
+// The colour picture of the files of tests/data/tiff coded with each compression (48 x 32,
+// made with libtiff's tools from one uncompressed file).
+constexpr UINT32 kColourW = 48, kColourH = 32;
+BYTE ColourAt(UINT32 x, UINT32 y, int channel)
+{
+    return BYTE(channel == 0 ? x * 5 : channel == 1 ? y * 7 : (x + y) * 3);
+}
+} // namespace
+
+// A file of every compression opens at 24 and 32 bits with its pixels: those whose data
+// bounds the picture (each strip of 8 rows), and those whose codec does not (WebP in
+// strips, LERC in tiles of 16), whose pictures grow with their strips.
+TEST(Tiff, FilesOfEveryCompressionOpenWithTheirPixels)
+{
+    struct Case
+    {
+        const char* file;
+        int tolerance; // WebP's coding is lossy
+    };
+    for (const Case& c :
+         {Case{"ok-zstd.tif", 0}, Case{"ok-lzma.tif", 0}, Case{"ok-deflate.tif", 0}, Case{"ok-lzw.tif", 0},
+          Case{"ok-packbits.tif", 0}, Case{"ok-webp.tif", 24}, Case{"ok-lerc-tiles-of-16.tif", 0}})
+    {
+        SCOPED_TRACE(c.file);
+        const Bytes file = DataFile(c.file);
+        for (UINT32 bpp : {24u, 32u})
+        {
+            const long live = gf::testing::GlobalBlocksLive();
+            {
+                Block b = ReadAt(file, bpp);
+                ASSERT_TRUE(b) << "depth " << bpp << " error " << b.error;
+                ASSERT_EQ(b.width, kColourW);
+                ASSERT_EQ(b.height, kColourH);
+                int worst = 0;
+                for (UINT32 y = 0; y < kColourH; ++y)
+                    for (UINT32 x = 0; x < kColourW; ++x)
+                    {
+                        const BYTE* p = b.bits + (uint64_t(y) * kColourW + x) * (bpp / 8);
+                        for (int ch = 0; ch < 3; ++ch)
+                            worst = std::max(worst, std::abs(int(p[ch]) - int(ColourAt(x, y, ch))));
+                        if (bpp == 32)
+                            ASSERT_EQ(p[3], 255);
+                    }
+                EXPECT_LE(worst, c.tolerance) << "depth " << bpp;
+            }
+            EXPECT_EQ(gf::testing::GlobalBlocksLive(), live);
+        }
+    }
+}
+
+// A bilevel file coded with JBIG (no bound on what its bytes give) opens at every depth.
+TEST(Tiff, JbigCodedBilevelFileOpensWithItsPixels)
+{
+    const Bytes file = DataFile("ok-fax-jbig.tif");
+    for (UINT32 bpp : {24u, 8u, 1u})
+    {
+        Block b = ReadAt(file, bpp);
+        ASSERT_TRUE(b) << "depth " << bpp << " error " << b.error;
+        ASSERT_EQ(b.width, kFaxW);
+        ASSERT_EQ(b.height, kFaxH);
+        int wrong = 0;
+        for (UINT32 y = 0; y < kFaxH; ++y)
+            for (UINT32 x = 0; x < kFaxW; ++x)
+            {
+                const bool black = bpp == 1   ? (b.bits[y * (kFaxW / 8) + x / 8] >> (7 - x % 8) & 1) != 0
+                                   : bpp == 8 ? b.bits[y * kFaxW + x] == 1
+                                              : b.bits[3 * (y * kFaxW + x)] == 0;
+                wrong += black != FaxBlack(x, y);
+            }
+        EXPECT_EQ(wrong, 0) << "depth " << bpp;
+    }
+}
+
+// Headers that declare far more than their data can give are refused as damaged at every
+// depth before their picture is allocated: a compression libtiff cannot decode (JPEG
+// 2000, code 0), and codes whose data bounds the picture declaring more than that bound.
+TEST(Tiff, DeclaredSizesTheDataCannotGiveAreRefusedBeforeThePictureIsAllocated)
+{
+    struct Case
+    {
+        const char* label;
+        const char* file;
+        std::vector<std::pair<uint16_t, uint32_t>> tags; // changed in the file's directory
+    };
+    const std::vector<Case> cases = {
+        {"ZSTD, 4865 x 65532 in 130 bytes", "bad-zstd-declared-size.tif", {}},
+        {"JPEG 2000, which libtiff cannot decode", "bad-unknown-codec-declared-size.tif", {}},
+        {"compression 0", "bad-compression-zero-declared-size.tif", {}},
+        // 65535 x 65535 colour pixels: beyond what 4 to 6 KB of these codes can give.
+        {"ZSTD", "ok-zstd.tif", {{256, 65535}, {257, 65535}, {278, 65535}}},
+        {"LZMA", "ok-lzma.tif", {{256, 65535}, {257, 65535}, {278, 65535}}},
+        {"Deflate", "ok-deflate.tif", {{256, 65535}, {257, 65535}, {278, 65535}}},
+        {"LZW", "ok-lzw.tif", {{256, 65535}, {257, 65535}, {278, 65535}}},
+        {"PackBits", "ok-packbits.tif", {{256, 65535}, {257, 65535}, {278, 65535}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        Bytes file = DataFile(c.file);
+        for (const auto& [tag, value] : c.tags)
+            SetTag(file, tag, value);
+        for (UINT32 bpp : {24u, 32u, 8u, 1u})
+        {
+            const unsigned long long before = gf::testing::GlobalBytesAllocated();
+            const long live = gf::testing::GlobalBlocksLive();
+            {
+                Block b = ReadAt(file, bpp);
+                EXPECT_FALSE(b) << "depth " << bpp;
+                EXPECT_EQ(b.error, IS_ERR_BADFILE) << "depth " << bpp;
+                EXPECT_LT(gf::testing::GlobalBytesAllocated() - before, 1u << 20) << "depth " << bpp;
+            }
+            EXPECT_EQ(gf::testing::GlobalBlocksLive(), live);
+        }
+    }
+}
+
+// A file whose codec bounds nothing (WebP, JBIG, LERC) declaring more rows than its strips
+// hold gets no more memory than the strips it has deliver, and is refused where they end.
+TEST(Tiff, PicturesOfUnboundedCodesGrowOnlyWithTheStripsTheyDeliver)
+{
+    Bytes file = DataFile("ok-webp.tif"); // 4 strips of 8 rows, 48 pixels wide
+    SetTag(file, 257, 60000);
+    for (UINT32 bpp : {24u, 32u})
+    {
+        const unsigned long long before = gf::testing::GlobalBytesAllocated();
+        const long live = gf::testing::GlobalBlocksLive();
+        {
+            Block b = ReadAt(file, bpp);
+            EXPECT_FALSE(b) << "depth " << bpp;
+            EXPECT_EQ(b.error, IS_ERR_BADFILE) << "depth " << bpp;
+            // The 60000 rows would take 8.6 MB at 24 bits: the 32 rows there are, and the
+            // steps of their growth, take a few KB.
+            EXPECT_LT(gf::testing::GlobalBytesAllocated() - before, 64u << 10) << "depth " << bpp;
+        }
+        EXPECT_EQ(gf::testing::GlobalBlocksLive(), live);
     }
 }

@@ -1,6 +1,7 @@
 // The damaged files of tests/data opened as the program opens image files (format
-// detection, aspect correction, conversion to 24 or 32 bits) and the damaged archive
-// records (an image record, then a light record) read as a project load reads them.
+// detection or the file's extension, aspect correction, conversion to 24 or 32 bits)
+// and the damaged archive records (an image record, then a light record) read as a
+// project load reads them.
 
 #include "imaging/ISImageEx.h"
 #include "imaging/Light.h"
@@ -18,28 +19,34 @@ using datafiles::Expect;
 
 TEST(DataFiles, ImageFilesOpenWithBoundedPicturesOrFail)
 {
-    for (const char* folder : {"bmp", "png", "jpeg", "tiff", "gif", "pcx", "tga", "wbmp", "psd", "pcd", "metafile"})
+    for (const char* folder :
+         {"bmp", "png", "jpeg", "tiff", "gif", "pcx", "tga", "wbmp", "psd", "pcd", "metafile"})
     {
         const auto files = datafiles::FilesOf(folder);
         EXPECT_FALSE(files.empty()) << folder;
         for (const auto& f : files)
             for (BOOL alpha : {FALSE, TRUE})
-            {
-                CISImageEx image;
-                image.m_bWantAlpha = alpha;
-                const int code = image.Load(CString::FromUtf8(f.path), IMAGEFILE_AUTO, 0);
-                if (code == 0)
+                for (bool byExtension : {false, true})
                 {
-                    EXPECT_FALSE(image.IsEmpty()) << f.name;
-                    EXPECT_LE(uint64_t(image.m_nWidth) * uint64_t(image.m_nHeight), uint64_t(1) << 24) << f.name;
-                    EXPECT_NE(f.expect, Expect::Fail) << f.name << " opened";
+                    SCOPED_TRACE(byExtension ? "by extension" : "by content");
+                    CISImageEx image;
+                    image.m_bWantAlpha = alpha;
+                    const CString path = CString::FromUtf8(f.path);
+                    const int code = image.Load(
+                        path, byExtension ? CISImageEx::FileTypeFromExtension(path) : IMAGEFILE_AUTO, 0);
+                    if (code == 0)
+                    {
+                        EXPECT_FALSE(image.IsEmpty()) << f.name;
+                        EXPECT_LE(uint64_t(image.m_nWidth) * uint64_t(image.m_nHeight), uint64_t(1) << 24)
+                            << f.name;
+                        EXPECT_NE(f.expect, Expect::Fail) << f.name << " opened";
+                    }
+                    else
+                    {
+                        EXPECT_TRUE(image.IsEmpty()) << f.name;
+                        EXPECT_NE(f.expect, Expect::Read) << f.name << " gave " << code;
+                    }
                 }
-                else
-                {
-                    EXPECT_TRUE(image.IsEmpty()) << f.name;
-                    EXPECT_NE(f.expect, Expect::Read) << f.name << " gave " << code;
-                }
-            }
     }
 }
 

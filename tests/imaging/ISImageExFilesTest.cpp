@@ -881,3 +881,25 @@ TEST_F(ISImageExFiles, SavingFromABitmapWritesTheBytesOfSavingItsRGBCopy)
     EXPECT_EQ(writer.SaveFromBitmap(Path("none.jpg"), IMAGEFILE_AUTO, CQuickBitmap()), 5);
     EXPECT_NE(writer.SaveFromBitmap(Path("no-folder/x.jpg"), IMAGEFILE_AUTO, image), 0);
 }
+
+#include "tests/DataFiles.h"
+
+// A bilevel fax file in tiles opens through detection as the same picture in strips does,
+// pixel for pixel, and as it opens by its extension.
+TEST(ISImageExFileTypes, ATiledBilevelFileOpensThroughDetectionWithItsPixels)
+{
+    const std::string folder = datafiles::Folder("tiff");
+    CISImageEx strips, tiles, byExtension;
+    ASSERT_EQ(strips.Load(CString::FromUtf8(folder + "/ok-fax-g4.tif"), IMAGEFILE_AUTO, 0), 0);
+    const CString tiled = CString::FromUtf8(folder + "/ok-fax-g4-tiles-of-16.tif");
+    ASSERT_EQ(tiles.Load(tiled, IMAGEFILE_AUTO, 0), 0);
+    ASSERT_EQ(byExtension.Load(tiled, CISImageEx::FileTypeFromExtension(tiled), 0), 0);
+    for (const CISImageEx* image : {&tiles, &byExtension})
+    {
+        ASSERT_EQ(image->m_nWidth, strips.m_nWidth);
+        ASSERT_EQ(image->m_nHeight, strips.m_nHeight);
+        ASSERT_EQ(image->m_nBpp, 24);
+        EXPECT_EQ(std::memcmp(image->GetBits(), strips.GetBits(), size_t(strips.m_nWidth) * strips.m_nHeight * 3), 0);
+    }
+    EXPECT_EQ(tiles.m_nFileType, IMAGEFILE_TIFF_1);
+}

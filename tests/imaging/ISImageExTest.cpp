@@ -2,7 +2,7 @@
 
 #include "imaging/ISImageEx.h"
 
-#include "platform/base/Memory.h"
+#include "tests/support/GlobalBlocks.h"
 #include "platform/imagelib/ImageLibCore.h"
 #include "tests/imaging/ImageBits.h"
 #include "tests/support/TestPixels.h"
@@ -104,7 +104,7 @@ TEST(ISImageEx, ClearKeepsPaletteResolutionAndSettings)
 
 TEST(ISImageEx, TakeFromMovesALibraryBlockAndClearReleasesIt)
 {
-    const long before = gf::GlobalBlocksLive();
+    const long before = gf::testing::GlobalBlocksLive();
     BYTE* block = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, 12));
     ASSERT_NE(block, nullptr);
     CISImageEx src, dst;
@@ -121,9 +121,9 @@ TEST(ISImageEx, TakeFromMovesALibraryBlockAndClearReleasesIt)
     EXPECT_EQ(dst.m_nFileType, IMAGEFILE_PNG);
     EXPECT_EQ(dst.m_dResX, 96);
     EXPECT_TRUE(dst.m_strPath.IsEmpty()); // path and page are not taken
-    EXPECT_EQ(gf::GlobalBlocksLive(), before + 1);
+    EXPECT_EQ(gf::testing::GlobalBlocksLive(), before + 1);
     dst.Clear();
-    EXPECT_EQ(gf::GlobalBlocksLive(), before);
+    EXPECT_EQ(gf::testing::GlobalBlocksLive(), before);
     CISImageEx empty;
     EXPECT_EQ(dst.TakeFrom(&empty), 5);
 }

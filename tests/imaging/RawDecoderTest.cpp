@@ -509,3 +509,69 @@ TEST(RawThumbnailDataFiles, PreviewOrNothing)
     }
     rmdir(tmpl);
 }
+
+namespace
+{
+int g_unpacks = 0;
+void CountUnpack()
+{
+    ++g_unpacks;
+}
+
+// The bytes of a file with every LONG or SHORT entry `tag` of value `from` set to `to`.
+Bytes WithEntry(Bytes b, uint16_t tag, uint32_t from, uint32_t to)
+{
+    for (size_t i = 0; i + 12 <= b.size(); i += 2)
+    {
+        BYTE* e = &b[i];
+        const uint16_t t = uint16_t(e[0] | e[1] << 8), type = uint16_t(e[2] | e[3] << 8);
+        const uint32_t count = e[4] | e[5] << 8 | e[6] << 16 | uint32_t(e[7]) << 24;
+        const uint32_t value =
+            type == 3 ? uint32_t(e[8] | e[9] << 8) : e[8] | e[9] << 8 | e[10] << 16 | uint32_t(e[11]) << 24;
+        if (t == tag && (type == 3 || type == 4) && count == 1 && value == from)
+            for (int k = 0; k < (type == 3 ? 2 : 4); ++k)
+                e[8 + k] = BYTE(to >> (8 * k));
+    }
+    return b;
+}
+} // namespace
+
+// A raw section declaring more samples than the file's bytes can give, coded as it says,
+// is refused before the decoder unpacks it (where it would allocate the declared picture);
+// a real one is unpacked and developed.
+TEST(RawDecoderDataFiles, RawSectionsTheFileCannotHoldAreRefusedBeforeUnpacking)
+{
+    const std::string good = datafiles::Folder("raw") + "/ok-tiny-turned-6.dng";
+    char tmpl[] = "/tmp/gf_rawsize_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string patched = std::string(tmpl) + "/tall.dng";
+    // The 32 x 24 sensor stored as 16-bit samples, declared 2400 rows high: 2500 bytes hold 1250.
+    const Bytes tall = WithEntry(ReadAll(good), 257, 24, 2400);
+    std::ofstream(patched, std::ios::binary)
+        .write(reinterpret_cast<const char*>(tall.data()), std::streamsize(tall.size()));
+    struct Case
+    {
+        std::string path;
+        bool develops;
+    };
+    const Case cases[] = {
+        {datafiles::Folder("raw") + "/bad-declared-size.dng", false}, // 50205 x 12824 lossless JPEG in 2.5 KB
+        {patched, false},
+        {good, true},
+    };
+    SetRawUnpackProbe(CountUnpack);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        g_unpacks = 0;
+        int width = 0, height = 0;
+        BYTE* rgb = DecodeRawFile(c.path.c_str(), &width, &height);
+        EXPECT_EQ(rgb != nullptr, c.develops);
+        EXPECT_EQ(g_unpacks, c.develops ? 1 : 0);
+        if (!c.develops)
+            EXPECT_EQ(LastRawDecodeFailure(), RawDecodeFailure::Failed);
+        std::free(rgb);
+    }
+    SetRawUnpackProbe(nullptr);
+    std::system(("rm -rf '" + std::string(tmpl) + "'").c_str());
+}

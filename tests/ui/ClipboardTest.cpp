@@ -1,6 +1,6 @@
 #include "platform/ui/Clipboard.h"
 
-#include "platform/base/Memory.h"
+#include "tests/support/GlobalBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -221,13 +221,13 @@ TEST_F(Clipboard, AnotherProgramsPictureIsReadWhileOpenAndAgainAtTheNextOpening)
     CloseClipboard();
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
     EXPECT_EQ(GetClipboardData(CF_DIB), nullptr) << "not open";
-    const long live = gf::GlobalBlocksLive();
+    const long live = gf::testing::GlobalBlocksLive();
     ASSERT_TRUE(OpenClipboard(nullptr));
     EXPECT_EQ(WidthOf(GetClipboardData(CF_DIB)), 3);
     EXPECT_EQ(WidthOf(GetClipboardData(CF_DIB)), 3);
     EXPECT_EQ(desktop.reads, 1) << "read once while open";
     CloseClipboard();
-    EXPECT_EQ(gf::GlobalBlocksLive(), live) << "released at the closing";
+    EXPECT_EQ(gf::testing::GlobalBlocksLive(), live) << "released at the closing";
     // The other program copied another picture meanwhile.
     desktop.outsideWidth = 5;
     ASSERT_TRUE(OpenClipboard(nullptr));
