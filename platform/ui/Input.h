@@ -203,6 +203,12 @@ void SetInputTime(uint32_t displayTime);
 // before it were taken: a button let go ends the hold of the mouse before the next click is
 // addressed, however late the program comes to them.
 bool MouseInputWaiting();
+// The key of `msg` (a key press, or the character of the key pressed last) chose a command: a
+// menu's item, or a dialog's button by its letter or Enter. The rest of that keystroke belongs
+// to what it chose: its characters, its repeats and its release are dropped, wherever the
+// focus has gone, until the key comes up, so that a window the command opens (a question, a
+// file name proposed) hears nothing of it. Nothing happens when the key is up already.
+void SpendKeystroke(const MSG& msg);
 // Forgets the key and button state (tests start from all keys up).
 void ResetInputState();
 // A key message that types a character: no Ctrl, no Alt, and a printable
