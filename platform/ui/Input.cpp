@@ -3,6 +3,7 @@
 
 #include "platform/ui/Input.h"
 #include "platform/ui/Cursor.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/UiState.h"
 #include "platform/ui/Window.h"
 #include "platform/threads/WaitHub.h"
@@ -250,6 +251,35 @@ bool TypesCharacter(const MSG& msg)
     if (msg.message == WM_KEYDOWN)
         return ::MapVirtualKey(static_cast<UINT>(msg.wParam), MAPVK_VK_TO_CHAR) >= 0x20;
     return false;
+}
+
+bool IsTextBoxEditingKey(const MSG& msg)
+{
+    if (msg.message != WM_KEYDOWN || !msg.hwnd || ::GetKeyState(VK_MENU) < 0)
+        return false;
+    const bool ctrl = ::GetKeyState(VK_CONTROL) < 0;
+    const bool shift = ::GetKeyState(VK_SHIFT) < 0;
+    bool editing = false;
+    switch (msg.wParam)
+    {
+    case 'C':
+    case 'X':
+    case 'V':
+    case 'A':
+    case 'Z':
+        editing = ctrl && !shift;
+        break;
+    case VK_INSERT:
+        editing = ctrl != shift;
+        break;
+    case VK_DELETE:
+        editing = shift && !ctrl;
+        break;
+    default:
+        break;
+    }
+    return editing &&
+           (::SendMessage(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&msg)) & DLGC_HASSETSEL);
 }
 
 void NoteRetrievedLocked(const MSG& msg)

@@ -214,4 +214,9 @@ void ResetInputState();
 // A key message that types a character: no Ctrl, no Alt, and a printable
 // character (WM_CHAR, or the WM_KEYDOWN that makes one).
 bool TypesCharacter(const MSG& msg);
+// A key that edits text, pressed in a box that edits text (a control that keeps a text
+// selection: an edit box, the code editor): Ctrl+C, Ctrl+X, Ctrl+V, Ctrl+A, Ctrl+Z,
+// Ctrl+Insert, Shift+Insert and Shift+Delete. The box takes it before its frame's
+// accelerators, which would copy, paste or undo something else.
+bool IsTextBoxEditingKey(const MSG& msg);
 } // namespace gf::ui
