@@ -1,5 +1,5 @@
-// Edit boxes take their own editing keys: with the toolbar's Find box or a pane's edit box
-// holding the focus, Ctrl+C, Ctrl+X, Ctrl+V, Ctrl+A, Ctrl+Z, Ctrl+Insert, Shift+Insert and
+// Edit boxes take their own editing keys: with the toolbar's Find box, a pane's edit box or
+// a pane's search bar holding the focus, Ctrl+C, Ctrl+X, Ctrl+V, Ctrl+A, Ctrl+Z, Ctrl+Insert, Shift+Insert and
 // Shift+Delete act on the box's text and the desktop's clipboard, and the flow (its objects,
 // its own object clipboard, its undo) stays as it was; with the workspace holding the focus
 // the same keys copy, paste and undo objects as before.
@@ -11,6 +11,7 @@
 #include "platform/ui/Controls.h"
 #include "app/AppServices.h"
 #include "app/PaneDlg.h"
+#include "browser/MultipleSelector.h"
 #include "tests/support/ProgramLoop.h"
 
 #include <cstring>
@@ -171,6 +172,28 @@ TEST_F(EditBoxKeys, TheFindBoxAndAPanesBoxTakeTheirEditingKeysAndTheFlowStaysAsI
             EXPECT_EQ(Doc()->m_pClipFile.get(), objectClipboard) << "the flow's objects were copied";
             EXPECT_EQ(SelectedObjects(), selected);
         }
+
+    // The Images pane's search bar, clicked into: Ctrl+V pastes into the search, Ctrl+C copies
+    // it, and the flow stays as it was.
+    CMultipleSelector& blocks = Frame()->ImagesPane()->m_wndBlocks;
+    blocks.Invalidate();
+    gf::testing::PumpProgramLoop();
+    ASSERT_TRUE(blocks.m_bShowSearch);
+    const POINT inBar{blocks.m_rcSearch.left + 40, (blocks.m_rcSearch.top + blocks.m_rcSearch.bottom) / 2};
+    gf::testing::MouseDown(blocks.m_hWnd, inBar);
+    gf::testing::MouseUp(blocks.m_hWnd, inBar);
+    gf::testing::PumpProgramLoop();
+    ASSERT_EQ(GetFocus(), blocks.m_hWnd);
+    PutClipboardText(u"curves");
+    Chord(VK_CONTROL, 'V');
+    EXPECT_EQ(blocks.GetSearchText(), CString(u"curves"));
+    PutClipboardText(u"-");
+    Chord(VK_CONTROL, 'C');
+    EXPECT_EQ(ClipboardText(), u"curves");
+    EXPECT_EQ(Doc()->m_Flow.GetNodeCount(), objects) << "Ctrl+V in the search bar pasted objects";
+    EXPECT_EQ(Doc()->m_pClipFile.get(), objectClipboard) << "Ctrl+C in the search bar copied objects";
+    Chord(VK_SHIFT, VK_DELETE);
+    EXPECT_EQ(blocks.GetSearchText(), CString(u""));
 
     // The workspace has the keys of the flow: Ctrl+V pastes the copied object, Shift+Insert
     // another, Ctrl+Z takes the last paste back.
