@@ -1,8 +1,8 @@
 // Edit boxes take their own editing keys: with the toolbar's Find box, a pane's edit box or
-// a pane's search bar holding the focus, Ctrl+C, Ctrl+X, Ctrl+V, Ctrl+A, Ctrl+Z, Ctrl+Insert, Shift+Insert and
-// Shift+Delete act on the box's text and the desktop's clipboard, and the flow (its objects,
-// its own object clipboard, its undo) stays as it was; with the workspace holding the focus
-// the same keys copy, paste and undo objects as before.
+// a pane's search bar holding the focus, Ctrl+C, Ctrl+X, Ctrl+V, Ctrl+A, Ctrl+Z, Ctrl+Insert,
+// Shift+Insert and Shift+Delete act on the box's text and the desktop's clipboard, and the
+// flow (its objects, its own object clipboard, its undo) stays as it was; with the workspace
+// holding the focus the same keys copy, paste and undo objects as before.
 #include "tests/app/AppFixture.h"
 
 #include "flow/GraphConstants.h"
@@ -102,8 +102,9 @@ TEST_F(EditBoxKeys, TheFindBoxAndAPanesBoxTakeTheirEditingKeysAndTheFlowStaysAsI
     gf::testing::PumpProgramLoop();
     MakeFlowTheKeysWouldChange();
     // An edit box in a pane's dialog, as the panes' editors make them.
-    HWND paneBox = CreateWindowEx(WS_EX_CLIENTEDGE, u"Edit", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,
-                                  0, 0, 120, 20, Frame()->ImagesPane()->m_hWnd, nullptr, nullptr, nullptr);
+    HWND paneBox =
+        CreateWindowEx(WS_EX_CLIENTEDGE, u"Edit", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0,
+                       0, 120, 20, Frame()->ImagesPane()->m_hWnd, nullptr, nullptr, nullptr);
     ASSERT_NE(paneBox, nullptr);
     struct Box
     {
@@ -119,8 +120,8 @@ TEST_F(EditBoxKeys, TheFindBoxAndAPanesBoxTakeTheirEditingKeysAndTheFlowStaysAsI
         const char* what;
         UINT modifier;
         UINT vk;
-        const char16_t* edited;   // typed over the whole text, so that the box can undo it
-        bool allSelected;         // the box's text selected before the key
+        const char16_t* edited; // typed over the whole text, so that the box can undo it
+        bool allSelected;       // the box's text selected before the key
         const char16_t* clipBefore;
         const char16_t* after;
         const char16_t* clipAfter;
@@ -162,7 +163,8 @@ TEST_F(EditBoxKeys, TheFindBoxAndAPanesBoxTakeTheirEditingKeysAndTheFlowStaysAsI
             if (c.vk == 'A')
             {
                 DWORD start = 9, end = 9;
-                SendMessage(box.hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+                SendMessage(box.hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                            reinterpret_cast<LPARAM>(&end));
                 EXPECT_EQ(start, 0u);
                 EXPECT_EQ(end, 4u);
             }

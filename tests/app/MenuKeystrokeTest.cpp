@@ -74,10 +74,10 @@ TEST_F(MenuKeystroke, TheLetterThatPicksAFileItemStaysInTheMenu)
     struct Case
     {
         const char* what;
-        bool altHeld;           // Alt held on through the letter, or let go with the F
+        bool altHeld; // Alt held on through the letter, or let go with the F
         UINT letter;
-        int item;               // the control of the window opened that is read
-        const char16_t* shows;  // what it shows while the window waits
+        int item;              // the control of the window opened that is read
+        const char16_t* shows; // what it shows while the window waits
     };
     const Case cases[] = {
         {"New Project on a changed flow: the question", false, 'N', 1120, u"Current document: Untitled"},
@@ -109,17 +109,21 @@ TEST_F(MenuKeystroke, TheLetterThatPicksAFileItemStaysInTheMenu)
         bool stillUp = false;
         std::u16string shown;
         std::unique_ptr<InsideLoop> look;
-        InsideLoop release([&] {
-            opened = ::GetActiveWindow();
-            gf::testing::KeyUp(c.letter);
-            if (c.altHeld)
-                gf::testing::KeyUp(VK_MENU);
-            look = std::make_unique<InsideLoop>([&] {
-                stillUp = opened && ::IsWindow(opened) && ::GetActiveWindow() == opened;
-                shown = ItemText(opened, c.item);
-                gf::testing::PressKey(VK_ESCAPE);
+        InsideLoop release(
+            [&]
+            {
+                opened = ::GetActiveWindow();
+                gf::testing::KeyUp(c.letter);
+                if (c.altHeld)
+                    gf::testing::KeyUp(VK_MENU);
+                look = std::make_unique<InsideLoop>(
+                    [&]
+                    {
+                        stillUp = opened && ::IsWindow(opened) && ::GetActiveWindow() == opened;
+                        shown = ItemText(opened, c.item);
+                        gf::testing::PressKey(VK_ESCAPE);
+                    });
             });
-        });
         Pump();
         EXPECT_NE(opened, Frame()->GetSafeHwnd()) << "the item opened no window";
         EXPECT_TRUE(stillUp) << "the window did not wait for the user";

@@ -31,7 +31,10 @@ protected:
         if (!placed)
             return std::nullopt;
         const Point c{placed->x, placed->y};
-        EXPECT_TRUE(m_desk.WaitFor([&] { return Orange(m_desk.Pixel(c + Point{388, 150})); }))
+        EXPECT_TRUE(m_desk.WaitFor(
+            [&] {
+                return Orange(m_desk.Pixel(c + Point{388, 150}));
+            }))
             << "the photo did not open";
         return c;
     }
@@ -55,7 +58,8 @@ TEST_F(RealProgramTyping, TheLetterOfNewProjectLeavesTheQuestionWaiting)
     const Point added = c + Point{442, 413};
     const Rgb empty = m_desk.Pixel(added);
     m_desk.DoubleClick(c + Point{142, 232});
-    ASSERT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(added), empty) > 30; })) << "no object was added";
+    ASSERT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(added), empty) > 30; }))
+        << "no object was added";
     m_desk.Click(c + Point{700, 600});
 
     // Alt+F, then N held as a hand holds it: "New Project" asks whether to save the changes,
@@ -90,7 +94,8 @@ TEST_F(RealProgramTyping, TheFindBoxCopiesAndPastesItsOwnText)
     m_desk.Click(c + Point{291, 413});
 
     const Rect findText{c.x + 244, c.y + 29, 92, 14};
-    auto inked = [&] {
+    auto inked = [&]
+    {
         int n = 0;
         for (const Rgb& p : m_desk.Pixels(findText))
             n += p.r + p.g + p.b < 300;
@@ -112,7 +117,8 @@ TEST_F(RealProgramTyping, TheFindBoxCopiesAndPastesItsOwnText)
     const std::vector<Rgb> before = m_desk.Pixels(findText);
     ASSERT_TRUE(m_desk.KeyWith(XK_Control_L, XK_a));
     ASSERT_TRUE(m_desk.KeyWith(XK_Control_L, XK_v));
-    ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.Pixels(findText) != before; })) << "Ctrl+V changed nothing";
+    ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.Pixels(findText) != before; }))
+        << "Ctrl+V changed nothing";
     ASSERT_TRUE(m_desk.Type("s"));
     ASSERT_TRUE(m_desk.KeyWith(XK_Control_L, XK_a));
     ASSERT_TRUE(m_desk.KeyWith(XK_Control_L, XK_c));

@@ -77,24 +77,39 @@ TEST_F(Keystroke, TheKeyThatChoosesAMenuItemIsTheMenusUntilItComesUp)
     };
     using I = Input;
     const Case cases[] = {
-        {"tapped: all of it queued", {{I::Char, 'C'}, {I::Up, 'C'}}, {{I::Down, 'X'}, {I::Char, 'X'}, {I::Up, 'X'}},
+        {"tapped: all of it queued",
+         {{I::Char, 'C'}, {I::Up, 'C'}},
+         {{I::Down, 'X'}, {I::Char, 'X'}, {I::Up, 'X'}},
          u"x"},
-        {"held: the release comes later", {{I::Char, 'C'}}, {{I::Up, 'C'}, {I::Down, 'X'}, {I::Char, 'X'}, {I::Up, 'X'}},
+        {"held: the release comes later",
+         {{I::Char, 'C'}},
+         {{I::Up, 'C'}, {I::Down, 'X'}, {I::Char, 'X'}, {I::Up, 'X'}},
          u"x"},
         {"held long enough to repeat",
          {{I::Char, 'C'}},
-         {{I::Down, 'C'}, {I::Char, 'C'}, {I::Down, 'C'}, {I::Char, 'C'}, {I::Up, 'C'}, {I::Down, 'X'},
-          {I::Char, 'X'}, {I::Up, 'X'}},
+         {{I::Down, 'C'},
+          {I::Char, 'C'},
+          {I::Down, 'C'},
+          {I::Char, 'C'},
+          {I::Up, 'C'},
+          {I::Down, 'X'},
+          {I::Char, 'X'},
+          {I::Up, 'X'}},
          u"x"},
         {"the character late, after the box came", {}, {{I::Char, 'C'}, {I::Up, 'C'}}, u""},
-        {"another key pressed while it is held", {{I::Char, 'C'}}, {{I::Down, 'X'}, {I::Char, 'X'}, {I::Up, 'C'}, {I::Up, 'X'}},
+        {"another key pressed while it is held",
+         {{I::Char, 'C'}},
+         {{I::Down, 'X'}, {I::Char, 'X'}, {I::Up, 'C'}, {I::Up, 'X'}},
          u"x"},
-        {"pressed again once let go", {{I::Char, 'C'}, {I::Up, 'C'}}, {{I::Down, 'C'}, {I::Char, 'C'}, {I::Up, 'C'}},
+        {"pressed again once let go",
+         {{I::Char, 'C'}, {I::Up, 'C'}},
+         {{I::Down, 'C'}, {I::Char, 'C'}, {I::Up, 'C'}},
          u"c"},
         {"Enter", {{I::Up, VK_RETURN}}, {{I::Down, 'X'}, {I::Char, 'X'}, {I::Up, 'X'}}, u"x"},
     };
     HWND owner = Make(nullptr, {0, 0, 300, 200});
-    HWND box = CreateWindowEx(0, u"Edit", u"", WS_CHILD | WS_VISIBLE, 10, 10, 200, 20, owner, nullptr, nullptr, nullptr);
+    HWND box = CreateWindowEx(0, u"Edit", u"", WS_CHILD | WS_VISIBLE, 10, 10, 200, 20, owner, nullptr,
+                              nullptr, nullptr);
     HMENU menu = CreatePopupMenu();
     AppendMenu(menu, MF_STRING, 7, u"&Close");
     for (const Case& c : cases)
@@ -157,14 +172,21 @@ INT_PTR SecondProc(HWND dlg, UINT message, WPARAM wParam, LPARAM)
 
 constexpr DWORD kStop = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 
-const DialogTemplate kSecond{
-    WS_POPUP | WS_VISIBLE | DS_SETFONT, 0, 20, 20, 200, 80, u"Second", u"MS Sans Serif", 8,
-    {
-        {u"Edit", kName, u"", kStop, 0, 5, 5, 120, 12},
-        {u"Button", kBack, u"&Back", kStop | BS_PUSHBUTTON, 0, 5, 60, 50, 14},
-        {u"Button", IDOK, u"OK", kStop | BS_DEFPUSHBUTTON, 0, 90, 60, 50, 14},
-        {u"Button", IDCANCEL, u"Cancel", kStop | BS_PUSHBUTTON, 0, 145, 60, 50, 14},
-    }};
+const DialogTemplate kSecond{WS_POPUP | WS_VISIBLE | DS_SETFONT,
+                             0,
+                             20,
+                             20,
+                             200,
+                             80,
+                             u"Second",
+                             u"MS Sans Serif",
+                             8,
+                             {
+                                 {u"Edit", kName, u"", kStop, 0, 5, 5, 120, 12},
+                                 {u"Button", kBack, u"&Back", kStop | BS_PUSHBUTTON, 0, 5, 60, 50, 14},
+                                 {u"Button", IDOK, u"OK", kStop | BS_DEFPUSHBUTTON, 0, 90, 60, 50, 14},
+                                 {u"Button", IDCANCEL, u"Cancel", kStop | BS_PUSHBUTTON, 0, 145, 60, 50, 14},
+                             }};
 
 int g_opened = 0;
 
@@ -184,7 +206,15 @@ INT_PTR FirstProc(HWND dlg, UINT message, WPARAM wParam, LPARAM)
 TEST_F(Keystroke, AButtonPressedByKeyOpensADialogThatHearsNothingOfTheKey)
 {
     const DialogTemplate first{
-        WS_POPUP | WS_VISIBLE | DS_SETFONT, 0, 10, 10, 200, 80, u"First", u"MS Sans Serif", 8,
+        WS_POPUP | WS_VISIBLE | DS_SETFONT,
+        0,
+        10,
+        10,
+        200,
+        80,
+        u"First",
+        u"MS Sans Serif",
+        8,
         {
             {u"Button", kBrowse, u"&Browse...", kStop | BS_DEFPUSHBUTTON, 0, 5, 5, 60, 14},
             {u"Button", IDCANCEL, u"Cancel", kStop | BS_PUSHBUTTON, 0, 145, 60, 50, 14},
@@ -228,7 +258,8 @@ TEST_F(Keystroke, AButtonPressedByKeyOpensADialogThatHearsNothingOfTheKey)
         probe::PumpDialog(dlg);
         EXPECT_EQ(g_opened, 1);
         EXPECT_EQ(g_named, u"");
-        EXPECT_TRUE(g_secondCommands.empty()) << "the second dialog's button " << g_secondCommands[0] << " was pressed";
+        EXPECT_TRUE(g_secondCommands.empty())
+            << "the second dialog's button " << g_secondCommands[0] << " was pressed";
         DestroyWindow(dlg);
         gf::testing::RunUntilIdle();
     }
