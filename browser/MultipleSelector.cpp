@@ -31,6 +31,7 @@ ON_MESSAGE(WM_SETCURSOR, OnSetCursorMessage)
 ON_MESSAGE(WM_SETFOCUS, OnSetFocusMessage)
 ON_MESSAGE(WM_KILLFOCUS, OnKillFocusMessage)
 ON_MESSAGE(WM_TIMER, OnTimerMessage)
+ON_MESSAGE(WM_GETDLGCODE, OnGetDlgCodeMessage)
 END_MESSAGE_MAP()
 
 CMultipleSelector::CMultipleSelector() : m_hHand(gf::res::MakeCursor(kSelectorHandCursor)) {}
@@ -87,9 +88,11 @@ LRESULT CMultipleSelector::OnLButtonDownMessage(WPARAM, LPARAM lParam)
     {
         m_strSearch.Empty();
         m_bSearchSelected = FALSE;
+        m_bSearchKeys = FALSE;
         ApplySearch();
         return 0;
     }
+    m_bSearchKeys = searchShown && InRect(m_rcSearch, pt);
     m_nOverflow = ComputeOverflow();
     if (m_nOverflow < 0 && InRect(m_rcBar, pt))
     {

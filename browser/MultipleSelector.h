@@ -116,6 +116,9 @@ public:
     int m_nOverflow = 0;
     BOOL m_bDoubleClicked = FALSE;
     BOOL m_bSearchSelected = FALSE;
+    // The search bar has the keys: the last press went into it, or a search was typed since;
+    // the editing keys (Ctrl+C, Ctrl+V...) are then the bar's, not the flow's.
+    BOOL m_bSearchKeys = FALSE;
     BOOL m_bFocus = FALSE;
     int m_nArrow = -1;
     int m_nPop = 0;
@@ -159,6 +162,9 @@ protected:
     LRESULT OnKillFocusMessage(WPARAM, LPARAM);
     LRESULT OnTimerMessage(WPARAM, LPARAM);
     LRESULT OnEraseMessage(WPARAM, LPARAM) { return 0; }
+    LRESULT OnGetDlgCodeMessage(WPARAM, LPARAM);
+    // Copy, cut, paste and select-all on the search text; the search keeps no undo.
+    void EditSearch(UINT vk);
     DECLARE_MESSAGE_MAP()
 
 private:

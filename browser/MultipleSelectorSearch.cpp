@@ -2,9 +2,13 @@
 #include "browser/MultipleSelector.h"
 #include "browser/MultipleSelectorShared.h"
 
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Input.h"
 
 #include <algorithm>
+#include <cstring>
 
 using gf::selector::SelectorLower;
 
@@ -125,11 +129,65 @@ void CMultipleSelector::HighlightMatches(const CString& text, BOOL onlyIfChanged
 
 // ---- Keys ----
 
+LRESULT CMultipleSelector::OnGetDlgCodeMessage(WPARAM, LPARAM)
+{
+    // Searching, the bar is a box that edits text.
+    return m_bSearchKeys && m_bFocus ? DLGC_HASSETSEL : 0;
+}
+
+void CMultipleSelector::EditSearch(UINT vk)
+{
+    const bool ctrl = ::GetKeyState(VK_CONTROL) < 0;
+    const bool copy = vk == 'C' || vk == 'X' || (vk == VK_INSERT && ctrl) || vk == VK_DELETE;
+    const bool cut = vk == 'X' || vk == VK_DELETE;
+    const bool paste = vk == 'V' || (vk == VK_INSERT && !ctrl);
+    if (vk == 'A')
+        m_bSearchSelected = TRUE;
+    if (copy && !m_strSearch.IsEmpty() && ::OpenClipboard(m_hWnd))
+    {
+        ::EmptyClipboard();
+        const size_t bytes = (static_cast<size_t>(m_strSearch.GetLength()) + 1) * sizeof(TCHAR);
+        if (HGLOBAL block = ::GlobalAlloc(GMEM_FIXED, bytes))
+        {
+            std::memcpy(block, static_cast<LPCTSTR>(m_strSearch), bytes);
+            if (!::SetClipboardData(CF_UNICODETEXT, block))
+                ::GlobalFree(block);
+        }
+        ::CloseClipboard();
+    }
+    if (cut)
+        m_strSearch.Empty();
+    if (paste && ::OpenClipboard(m_hWnd))
+    {
+        CString text;
+        if (const auto* block = static_cast<LPCTSTR>(::GetClipboardData(CF_UNICODETEXT)))
+            text = block;
+        ::CloseClipboard();
+        if (m_bSearchSelected)
+            m_strSearch.Empty();
+        // One line of it, as much as the bar holds.
+        for (int i = 0; i < text.GetLength() && text[i] != u'\r' && text[i] != u'\n'; ++i)
+            if (text[i] >= u' ' && m_strSearch.GetLength() < kMaxSearch)
+                m_strSearch.AppendChar(text[i]);
+    }
+    if (cut || paste)
+    {
+        m_bSearchSelected = FALSE;
+        ApplySearch();
+    }
+    Repaint();
+}
+
 BOOL CMultipleSelector::PreTranslateMessage(MSG* msg)
 {
     if (msg->message != WM_KEYDOWN || msg->hwnd != m_hWnd || !m_bTypeSearch || !IsWindowEnabled() ||
         !m_bFocus)
         return CWnd::PreTranslateMessage(msg);
+    if (m_bSearchKeys && gf::ui::IsTextBoxEditingKey(*msg))
+    {
+        EditSearch(static_cast<UINT>(msg->wParam));
+        return TRUE;
+    }
     if (::GetKeyState(VK_CONTROL) < 0 || ::GetKeyState(VK_MENU) < 0)
         return CWnd::PreTranslateMessage(msg);
     if (m_bSearchSelected)
@@ -150,6 +208,7 @@ BOOL CMultipleSelector::PreTranslateMessage(MSG* msg)
         if (m_strSearch.GetLength() < kMaxSearch)
             m_strSearch.AppendChar(static_cast<TCHAR>(vk));
     }
+    m_bSearchKeys = vk != VK_ESCAPE && (m_bSearchKeys || !m_strSearch.IsEmpty());
     ApplySearch();
     Repaint();
     return TRUE;

@@ -227,8 +227,9 @@ char16_t MnemonicOf(HWND h)
 
 // A control's mnemonic typed in the dialog: the first usable control after the focus
 // whose caption underlines ch is pressed (a button) or passes the focus on (a
-// label or a group box: to the next control that takes it). False when none has it.
-bool TakeMnemonic(HWND dlg, char16_t ch)
+// label or a group box: to the next control that takes it). False when none has it. The
+// rest of the keystroke is spent first: a button may open a dialog that must not hear it.
+bool TakeMnemonic(HWND dlg, char16_t ch, const MSG& msg)
 {
     ch = Folded(ch);
     if (!ch)
@@ -247,6 +248,7 @@ bool TakeMnemonic(HWND dlg, char16_t ch)
         HWND h = controls[i];
         if (!IsTabCandidate(h) || MnemonicOf(h) != ch)
             continue;
+        gf::ui::SpendKeystroke(msg);
         if (!IsLabel(h))
         {
             const UINT code = static_cast<UINT>(SendMessage(h, WM_GETDLGCODE, 0, 0));
@@ -572,7 +574,7 @@ BOOL IsDialogMessage(HWND dlg, LPMSG msg)
     if (MovesFocus(*msg))
         RemoveProp(dlg, kHandedFocus);
     // Alt with a control's underlined letter presses it wherever the focus is.
-    if (msg->message == WM_SYSCHAR && TakeMnemonic(dlg, static_cast<char16_t>(msg->wParam)))
+    if (msg->message == WM_SYSCHAR && TakeMnemonic(dlg, static_cast<char16_t>(msg->wParam), *msg))
         return TRUE;
     if (key)
     {
@@ -581,7 +583,7 @@ BOOL IsDialogMessage(HWND dlg, LPMSG msg)
         const UINT vk = static_cast<UINT>(msg->wParam);
         // The letter alone does too, unless the focused control takes typed characters.
         if (msg->message == WM_CHAR && vk > u' ' && !(code & (DLGC_WANTCHARS | DLGC_WANTALLKEYS)) &&
-            TakeMnemonic(dlg, static_cast<char16_t>(vk)))
+            TakeMnemonic(dlg, static_cast<char16_t>(vk), *msg))
             return TRUE;
         const bool navigation = vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE ||
                                 (msg->message == WM_KEYDOWN && vk >= VK_LEFT && vk <= VK_DOWN);
@@ -616,6 +618,8 @@ BOOL IsDialogMessage(HWND dlg, LPMSG msg)
             }
             if (vk == VK_RETURN)
             {
+                // Its release and repeats must not press what the button opens.
+                gf::ui::SpendKeystroke(*msg);
                 PressEnter(dlg, focus, code);
                 return TRUE;
             }

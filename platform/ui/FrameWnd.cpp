@@ -208,9 +208,12 @@ BOOL CFrameWnd::PreTranslateMessage(MSG* msg)
     if (m_hAccelTable && msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST &&
         (msg->hwnd == m_hWnd || ::IsChild(m_hWnd, msg->hwnd)))
     {
-        // A character typed into a box that takes typing (a toolbar's edit box) is the box's.
+        // A character typed into a box that takes typing (a toolbar's edit box) is the box's,
+        // and so are the keys that edit its text.
         if (msg->hwnd != m_hWnd && gf::ui::TypesCharacter(*msg) &&
             (::SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)) & DLGC_WANTCHARS))
+            return FALSE;
+        if (msg->hwnd != m_hWnd && gf::ui::IsTextBoxEditingKey(*msg))
             return FALSE;
         return ::TranslateAccelerator(m_hWnd, m_hAccelTable, msg) != 0;
     }

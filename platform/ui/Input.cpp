@@ -3,6 +3,7 @@
 
 #include "platform/ui/Input.h"
 #include "platform/ui/Cursor.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/UiState.h"
 #include "platform/ui/Window.h"
 #include "platform/threads/WaitHub.h"
@@ -88,6 +89,26 @@ const KeyInfo* FindVk(UINT vk)
             return &k;
     }
     return nullptr;
+}
+
+// Shift, Ctrl and Alt, which type nothing themselves.
+bool IsModifier(UINT vk)
+{
+    switch (vk & 0xFF)
+    {
+    case VK_SHIFT:
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+    case VK_CONTROL:
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+    case VK_MENU:
+    case VK_LMENU:
+    case VK_RMENU:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // The generic key a left/right key also sets.
@@ -232,6 +253,35 @@ bool TypesCharacter(const MSG& msg)
     return false;
 }
 
+bool IsTextBoxEditingKey(const MSG& msg)
+{
+    if (msg.message != WM_KEYDOWN || !msg.hwnd || ::GetKeyState(VK_MENU) < 0)
+        return false;
+    const bool ctrl = ::GetKeyState(VK_CONTROL) < 0;
+    const bool shift = ::GetKeyState(VK_SHIFT) < 0;
+    bool editing = false;
+    switch (msg.wParam)
+    {
+    case 'C':
+    case 'X':
+    case 'V':
+    case 'A':
+    case 'Z':
+        editing = ctrl && !shift;
+        break;
+    case VK_INSERT:
+        editing = ctrl != shift;
+        break;
+    case VK_DELETE:
+        editing = shift && !ctrl;
+        break;
+    default:
+        break;
+    }
+    return editing &&
+           (::SendMessage(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&msg)) & DLGC_HASSETSEL);
+}
+
 void NoteRetrievedLocked(const MSG& msg)
 {
     auto& keys = State().keys;
@@ -240,6 +290,8 @@ void NoteRetrievedLocked(const MSG& msg)
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
         SetKey(keys, static_cast<UINT>(msg.wParam), true);
+        if (!IsModifier(static_cast<UINT>(msg.wParam)))
+            State().lastKeyTaken = static_cast<UINT>(msg.wParam & 0xFF);
         break;
     case WM_KEYUP:
     case WM_SYSKEYUP:
@@ -255,6 +307,74 @@ void NoteRetrievedLocked(const MSG& msg)
                                      msg.message == WM_MBUTTONDBLCLK);
         }
         break;
+    }
+}
+
+bool SpentLocked(const MSG& msg)
+{
+    UiState& st = State();
+    if (!st.spentKey)
+        return false;
+    const UINT vk = static_cast<UINT>(msg.wParam & 0xFF);
+    bool spent = false;
+    switch (msg.message)
+    {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (vk == st.spentKey)
+        {
+            // Held on, the key repeats (and types again); pressed afresh, its release was
+            // never heard and this is a keystroke of its own.
+            spent = (msg.lParam & (1 << 30)) != 0;
+            if (spent)
+                st.spentChars = true;
+            else
+                st.spentKey = 0;
+        }
+        else if (!IsModifier(vk))
+            st.spentChars = false; // what is typed now is that key's
+        break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        if (vk == st.spentKey)
+        {
+            st.spentKey = 0;
+            spent = true;
+        }
+        break;
+    case WM_CHAR:
+    case WM_SYSCHAR:
+        spent = st.spentChars;
+        break;
+    default:
+        break;
+    }
+    if (spent)
+        NoteRetrievedLocked(msg);
+    return spent;
+}
+
+void SpendKeystroke(const MSG& msg)
+{
+    Lock lock(gf::wait::Mutex());
+    UiState& st = State();
+    UINT vk = 0;
+    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN)
+        vk = static_cast<UINT>(msg.wParam & 0xFF);
+    else if (msg.message == WM_CHAR || msg.message == WM_SYSCHAR)
+        vk = st.lastKeyTaken;
+    if (!vk || IsModifier(vk) || !Down(st.keys, vk))
+        return;
+    st.spentKey = vk;
+    st.spentChars = true;
+    // What of the keystroke is queued already goes now; what comes later, as it comes.
+    auto q = CurrentQueueLocked();
+    for (auto it = q->posted.begin(); it != q->posted.end() && st.spentKey;)
+    {
+        if (it->toFocus && SpentLocked(*it))
+            it = q->posted.erase(it);
+        else
+            ++it;
     }
 }
 
@@ -487,6 +607,9 @@ void ResetInputState()
     UiState& st = State();
     st.keys.fill(0);
     st.asyncKeys.fill(0);
+    st.lastKeyTaken = 0;
+    st.spentKey = 0;
+    st.spentChars = false;
     st.lastClickWnd = nullptr;
     st.lastClickWasDouble = false;
     st.trackLeave = nullptr;

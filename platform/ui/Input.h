@@ -203,9 +203,20 @@ void SetInputTime(uint32_t displayTime);
 // before it were taken: a button let go ends the hold of the mouse before the next click is
 // addressed, however late the program comes to them.
 bool MouseInputWaiting();
+// The key of `msg` (a key press, or the character of the key pressed last) chose a command: a
+// menu's item, or a dialog's button by its letter or Enter. The rest of that keystroke belongs
+// to what it chose: its characters, its repeats and its release are dropped, wherever the
+// focus has gone, until the key comes up, so that a window the command opens (a question, a
+// file name proposed) hears nothing of it. Nothing happens when the key is up already.
+void SpendKeystroke(const MSG& msg);
 // Forgets the key and button state (tests start from all keys up).
 void ResetInputState();
 // A key message that types a character: no Ctrl, no Alt, and a printable
 // character (WM_CHAR, or the WM_KEYDOWN that makes one).
 bool TypesCharacter(const MSG& msg);
+// A key that edits text, pressed in a box that edits text (a control that keeps a text
+// selection: an edit box, the code editor): Ctrl+C, Ctrl+X, Ctrl+V, Ctrl+A, Ctrl+Z,
+// Ctrl+Insert, Shift+Insert and Shift+Delete. The box takes it before its frame's
+// accelerators, which would copy, paste or undo something else.
+bool IsTextBoxEditingKey(const MSG& msg);
 } // namespace gf::ui

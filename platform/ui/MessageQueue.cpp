@@ -192,6 +192,9 @@ BOOL PostToQueueLocked(ThreadQueue& q, HWND hwnd, UINT message, WPARAM wParam, L
     m.lParam = lParam;
     m.time = GetTickCount();
     m.pt = State().cursor;
+    // The rest of a keystroke that chose a command is nobody's.
+    if (toFocus && SpentLocked(m))
+        return TRUE;
     // Input the display stamped goes ahead of queued input it stamped later (the clock may
     // wrap: the difference decides).
     auto at = q.posted.end();

@@ -582,6 +582,10 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
         if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN)
         {
             Key(t, msg.wParam);
+            // The key that chose the item is the menu's to its release: the window its
+            // command opens must not take its character for an answer.
+            if (t.chosen)
+                gf::ui::SpendKeystroke(msg);
             continue;
         }
         if ((msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST))

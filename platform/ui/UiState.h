@@ -134,6 +134,11 @@ struct UiState
     POINT cursor{};            // screen coordinates
     std::array<BYTE, 256> keys{};      // key state as the retrieved messages saw it (GetKeyState)
     std::array<BYTE, 256> asyncKeys{}; // key state as input arrived (GetAsyncKeyState)
+    UINT lastKeyTaken = 0; // the last key (not Shift, Ctrl or Alt) whose press was retrieved
+    // A keystroke that chose a command (SpendKeystroke): its key, until it comes up, and
+    // whether the characters arriving now are still that key's.
+    UINT spentKey = 0;
+    bool spentChars = false;
     // The last button press, for double-clicks.
     HWND lastClickWnd = nullptr;
     UINT lastClickMsg = 0;
@@ -199,6 +204,9 @@ void PrintWindowParts(HWND hwnd, HDC dc, UINT flags);
 HWND NextPaintWindowLocked(const ThreadQueue& q, HWND hwndFilter);
 // Key and button state for the retrieved message (lock held).
 void NoteRetrievedLocked(const MSG& msg);
+// Whether keyboard input arriving (in the order the keyboard gave it) is the rest of a
+// keystroke that chose a command, which nobody hears; notes its key state then (lock held).
+bool SpentLocked(const MSG& msg);
 // Posts keyboard input for the window that has the focus (or, without one, is active) when
 // the message is taken from the queue; hwnd, whose thread gets it, when no window of that
 // thread has the focus then. Takes the lock.

@@ -69,9 +69,10 @@ BOOL CWinApp::PreTranslateMessage(MSG* msg)
     // with the keyboard gets its say (a pane's dialog keys, a control's own keys), so
     // the frame's commands work wherever the focus is. A key that types a character
     // still goes to that control first, and to the accelerators after it; so do the
-    // keys of a view, which handles its own before its frame.
+    // keys of a view, which handles its own before its frame, and the editing keys of a
+    // box that edits text (Ctrl+C copies the box's text, not the frame's selection).
     if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST && !gf::ui::TypesCharacter(*msg) &&
-        !dynamic_cast<CView*>(CWnd::FromHandlePermanent(msg->hwnd)))
+        !dynamic_cast<CView*>(CWnd::FromHandlePermanent(msg->hwnd)) && !gf::ui::IsTextBoxEditingKey(*msg))
         if (auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd))
         {
             HWND main = frame->GetSafeHwnd();

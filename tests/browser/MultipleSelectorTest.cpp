@@ -2,6 +2,7 @@
 
 #include "platform/base/Time.h"
 #include "platform/ui/AppMessages.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Menu.h"
@@ -701,3 +702,79 @@ TEST_F(MultipleSelector, TheExpandHandleGrowsOverTheSiblingsBelowAndBack)
     EXPECT_TRUE(below.IsWindowVisible());
 }
 } // namespace
+
+// Clicked into, the search bar takes the keys that edit text, with the desktop's clipboard;
+// a click on the list gives them back to the frame (the flow's Copy and Paste).
+TEST_F(MultipleSelector, TheSearchBarClickedIntoTakesTheClipboardKeys)
+{
+    MakeList();
+    Add({u"Blur", u"Crab", u"Color Boost"});
+    Paint();
+    auto putText = [](const char16_t* text)
+    {
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        const size_t bytes = (std::char_traits<char16_t>::length(text) + 1) * sizeof(char16_t);
+        HGLOBAL block = GlobalAlloc(GMEM_FIXED, bytes);
+        std::memcpy(block, text, bytes);
+        SetClipboardData(CF_UNICODETEXT, block);
+        CloseClipboard();
+    };
+    auto clipText = []
+    {
+        std::u16string text;
+        if (OpenClipboard(nullptr))
+        {
+            if (const auto* block = static_cast<const char16_t*>(GetClipboardData(CF_UNICODETEXT)))
+                text = block;
+            CloseClipboard();
+        }
+        return text;
+    };
+    // The key as the program's loop offers it: true when the selector took it.
+    auto chord = [&](UINT modifier, UINT vk)
+    {
+        gf::testing::KeyDown(modifier);
+        gf::testing::KeyDown(vk);
+        MSG msg{};
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE) && !(msg.message == WM_KEYDOWN && msg.wParam == vk))
+            DispatchMessage(&msg);
+        const bool taken = msg.message == WM_KEYDOWN && msg.wParam == vk && m_sel->PreTranslateMessage(&msg);
+        gf::testing::KeyUp(vk);
+        gf::testing::KeyUp(modifier);
+        gf::testing::RunUntilIdle();
+        return taken;
+    };
+    ClickAt(POINT{60, 6});
+    putText(u"color\nboost");
+    EXPECT_TRUE(chord(VK_CONTROL, 'V'));
+    EXPECT_EQ(m_sel->GetSearchText(), u"color") << "one line pasted";
+    EXPECT_EQ(m_sel->GetFilter(), (std::vector<int>{2}));
+    putText(u"bl");
+    EXPECT_TRUE(chord(VK_CONTROL, 'A'));
+    EXPECT_TRUE(chord(VK_SHIFT, VK_INSERT));
+    EXPECT_EQ(m_sel->GetSearchText(), u"bl") << "pasted over the selected text";
+    Type('U');
+    EXPECT_TRUE(chord(VK_CONTROL, 'C'));
+    EXPECT_EQ(clipText(), u"blu");
+    putText(u"-");
+    EXPECT_TRUE(chord(VK_CONTROL, VK_INSERT));
+    EXPECT_EQ(clipText(), u"blu");
+    putText(u"-");
+    EXPECT_TRUE(chord(VK_CONTROL, 'X'));
+    EXPECT_EQ(clipText(), u"blu");
+    EXPECT_EQ(m_sel->GetSearchText(), u"");
+    Type('C');
+    putText(u"-");
+    EXPECT_TRUE(chord(VK_SHIFT, VK_DELETE));
+    EXPECT_EQ(clipText(), u"c");
+    EXPECT_EQ(m_sel->GetSearchText(), u"");
+    EXPECT_TRUE(chord(VK_CONTROL, 'Z')) << "the bar keeps no undo, and the flow's is not its";
+
+    // A click on an item: the keys are the frame's again.
+    ClickAt(POINT{40, RowY(0)});
+    putText(u"crab");
+    EXPECT_FALSE(chord(VK_CONTROL, 'V'));
+    EXPECT_FALSE(chord(VK_CONTROL, 'C'));
+    EXPECT_EQ(m_sel->GetSearchText(), u"");
+}
