@@ -228,7 +228,10 @@ HGLOBAL ReadPicture()
     DesktopClipboard* clipboard = Clipboard();
     if (!clipboard)
         return nullptr;
-    const std::vector<BYTE> file = clipboard->ReadPicture();
+    bool unanswered = false;
+    const std::vector<BYTE> file = clipboard->ReadPicture(&unanswered);
+    if (unanswered)
+        gf::ui::ClipboardOwnerDidNotAnswer();
     return file.empty() ? nullptr : gf::imagelib::PictureFileToDib(file.data(), file.size());
 }
 
@@ -297,6 +300,8 @@ bool Start(Mode mode, std::string* error)
         g_screenThread = std::this_thread::get_id();
         g_x11Clipboard = true;
         gf::ui::SetPictureClipboardBridge({&OfferPicture, &ReadPicture, &HasPicture});
+        // Connected now: what the clipboard's owner offers is known before a menu asks.
+        Clipboard();
         EndWhenTheDisplayIsLost();
     }
     // The screen the windows are placed and maximised on is the desktop's first display.
@@ -392,7 +397,12 @@ std::u16string GetClipboardText()
     // On X11 the text is read by the clipboard's own connection, which takes answers in
     // steps: SDL's reader leaves such an owner waiting for ever.
     if (DesktopClipboard* clipboard = Clipboard())
-        got = gf::Utf8ToUtf16(clipboard->ReadText());
+    {
+        bool unanswered = false;
+        got = gf::Utf8ToUtf16(clipboard->ReadText(&unanswered));
+        if (unanswered)
+            gf::ui::ClipboardOwnerDidNotAnswer();
+    }
     else
     {
         char* text = SDL_GetClipboardText();
@@ -409,5 +419,14 @@ std::u16string GetClipboardText()
         out += got[i];
     }
     return out;
+}
+
+bool ClipboardHasText()
+{
+    if (!g_screen)
+        return false;
+    if (DesktopClipboard* clipboard = Clipboard())
+        return clipboard->HasText();
+    return SDL_HasClipboardText() == SDL_TRUE;
 }
 } // namespace gf::display

@@ -42,4 +42,6 @@ uint32_t ScreenWindowId(HWND hwnd);
 // hears of it (ClipboardTakenElsewhere).
 bool SetClipboardText(const std::u16string& text);
 std::u16string GetClipboardText();
+// Whether another program offers text, from what it announced: never waits on it.
+bool ClipboardHasText();
 } // namespace gf::display
