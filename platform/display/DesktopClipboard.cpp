@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <chrono>
 #include <condition_variable>
@@ -36,9 +37,9 @@ constexpr size_t kMaxText = size_t(64) << 20;
 // Answers come in properties of the clipboard's window, a fresh one for each question, so
 // that the late steps of a transfer given up (taken and dropped) never mix with the next.
 constexpr int kQuestionProperties = 4;
-// A paste waits this long for another program, in all: for what it offers, its answer and
-// every step of a transfer.
-constexpr auto kPasteTime = std::chrono::seconds(2);
+// What another program offers, asked when it takes the clipboard, is waited for at least
+// this long before it counts as not answering (nobody waits on it meanwhile).
+constexpr auto kOfferTime = std::chrono::seconds(5);
 // A question of what the owner offers, asked right after the owner changed, waits this
 // long for its answer to what it offers, which is asked at once.
 constexpr auto kSettleTime = std::chrono::milliseconds(100);
@@ -105,6 +106,9 @@ struct DesktopClipboard::State
     // XFixes' first event number; negative without XFixes (then every question asks).
     int fixesEvent = -1;
     DesktopClipboard* owner = nullptr;
+    // How long a read waits for another program, in all (SetPatience).
+    std::atomic<long long> patienceMs{DesktopClipboard::kPatience.count()};
+    std::chrono::milliseconds Patience() const { return std::chrono::milliseconds(patienceMs.load()); }
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -326,6 +330,11 @@ std::shared_ptr<Question> Ask(DesktopClipboard::State& s, Question::Kind kind, b
 }
 } // namespace
 
+void DesktopClipboard::SetPatience(std::chrono::milliseconds patience)
+{
+    m_state->patienceMs = patience.count();
+}
+
 bool DesktopClipboard::HasPicture()
 {
     return Ask(*m_state, Question::Kind::Picture, false, whileWaiting)->has;
@@ -377,7 +386,13 @@ void DesktopClipboard::State::Run()
             TimeOut(); // the other program did not answer in time
         now = Clock::now();
         if (asking && stage != Stage::Data && stage != Stage::Steps && now >= readDeadline)
-            FinishRead(false, {}, true); // what the owner offers did not come in the paste's time
+        {
+            // What the owner offers did not come in the read's time: it did not answer. An
+            // answer that still comes tells what it offers after all.
+            if (stage == Stage::Targets && askedGeneration == generation)
+                known = Known{true, generation, askedOwner, false, false, {}};
+            FinishRead(false, {}, true);
+        }
         if (!parked.empty() && now >= settleUntil)
             Settle();
         if (stage == Stage::Idle && fixesEvent >= 0 && !KnownNow())
@@ -398,6 +413,9 @@ void DesktopClipboard::State::Run()
         if (wakeAt != Clock::time_point::max())
             timeout = int(std::clamp<long long>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(wakeAt - Clock::now()).count() + 1, 0, 60000));
+        // Events a round trip read along with its answer wait in Xlib's queue, not on the socket.
+        if (XQLength(x) > 0)
+            timeout = 0;
         pollfd fds[2] = {{ConnectionNumber(x), POLLIN, 0}, {wake, POLLIN, 0}};
         if (poll(fds, 2, timeout) > 0 && (fds[1].revents & POLLIN))
         {
@@ -499,14 +517,27 @@ Time DesktopClipboard::State::ServerTime()
 }
 
 // The clipboard's owner now. The answer is a round trip: the owner changes the X server
-// told of before it are taken in first.
+// told of before it answered are taken in first; those after it (read in the same go)
+// are left for their turn, each still a new owner to ask.
 Window DesktopClipboard::State::CurrentOwner()
 {
+    const unsigned long question = NextRequest(x);
     const Window owner = XGetSelectionOwner(x, clipboard);
     if (fixesEvent >= 0)
     {
+        struct Before
+        {
+            int type;
+            unsigned long serial;
+        } before{fixesEvent + XFixesSelectionNotify, question};
         XEvent e;
-        while (XCheckTypedEvent(x, fixesEvent + XFixesSelectionNotify, &e))
+        while (XCheckIfEvent(
+            x, &e,
+            [](Display*, XEvent* ev, XPointer arg) -> Bool {
+                const auto* b = reinterpret_cast<const Before*>(arg);
+                return ev->type == b->type && ev->xany.serial < b->serial;
+            },
+            reinterpret_cast<XPointer>(&before)))
             if (reinterpret_cast<const XFixesSelectionNotifyEvent&>(e).selection == clipboard)
                 ++generation;
     }
@@ -546,6 +577,9 @@ void DesktopClipboard::State::Begin(std::shared_ptr<Question> q)
         Reply(q, false);
         return;
     }
+    // A change of owner the X server told of only after it answered is a new owner too.
+    if (known.valid && known.generation == generation && known.owner != owner)
+        ++generation;
     if (!q->wantData)
     {
         if (KnownNow())
@@ -563,8 +597,13 @@ void DesktopClipboard::State::Begin(std::shared_ptr<Question> q)
         return;
     }
     asking = std::move(q);
-    readDeadline = Clock::now() + kPasteTime;
+    readDeadline = Clock::now() + Patience();
     received.clear();
+    if (KnownNow() && !known.answered)
+    {
+        FinishRead(false, {}, true); // not asked again
+        return;
+    }
     if (stage == Stage::Idle && !KnownNow())
         Refresh();
     if (stage == Stage::Idle)
@@ -587,7 +626,7 @@ void DesktopClipboard::State::Refresh()
     if (parked.empty())
         settleUntil = Clock::now() + kSettleTime;
     Request(targets);
-    deadline = Clock::now() + kPasteTime;
+    deadline = Clock::now() + std::max<std::chrono::milliseconds>(kOfferTime, Patience());
 }
 
 // Sends a request to the owner, answered in a fresh property: the one whose steps were

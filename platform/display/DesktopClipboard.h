@@ -25,6 +25,7 @@
 
 #include "platform/base/Types.h"
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -47,6 +48,9 @@ public:
     bool Offer(std::vector<BYTE> bmpFile);
     // Gives the clipboard up when the offer still holds it.
     void Withdraw();
+    // How long a read waits for the clipboard's owner, in all, before it gives up.
+    static constexpr std::chrono::milliseconds kPatience{2000};
+    void SetPatience(std::chrono::milliseconds patience);
     // Whether the clipboard's owner offers a picture, or text, by what it announced.
     bool HasPicture();
     bool HasText();

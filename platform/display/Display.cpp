@@ -188,6 +188,7 @@ void LetLostWakeUpsPass()
 std::unique_ptr<DesktopClipboard> g_clipboard;
 std::thread::id g_screenThread;
 bool g_x11Clipboard = false;
+std::chrono::milliseconds g_clipboardPatience = DesktopClipboard::kPatience;
 
 DesktopClipboard* Clipboard()
 {
@@ -199,6 +200,7 @@ DesktopClipboard* Clipboard()
         if (!g_clipboard)
             return nullptr;
         g_clipboard->onTaken = [] { gf::ui::PictureClipboardTaken(); };
+        g_clipboard->SetPatience(g_clipboardPatience);
         // The program's own windows may be the clipboard's owner (SDL keeps the text
         // there): they answer while the screen's events are read.
         g_clipboard->whileWaiting = [] {
@@ -419,6 +421,13 @@ std::u16string GetClipboardText()
         out += got[i];
     }
     return out;
+}
+
+void SetClipboardPatience(std::chrono::milliseconds patience)
+{
+    g_clipboardPatience = patience;
+    if (g_clipboard)
+        g_clipboard->SetPatience(patience);
 }
 
 bool ClipboardHasText()

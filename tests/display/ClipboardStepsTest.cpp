@@ -7,8 +7,11 @@
 // owner comes to its end; an owner that never answers, or stops answering, is asked once
 // and the paste gives up and says so; the text pasted is the text of the owner now.
 //
-// No verdict here comes from the clock: the owner's patience only bounds how long a
-// program that never gives up is waited for, and counts as a failure.
+// No verdict here comes from the clock. A paste that must not give up waits as long as the
+// tests' own deadline (a loaded machine may be slow); one that must give up waits as long
+// as the program does; the owner's patience only bounds how long a program that never
+// gives up is waited for, and counts as a failure.
+#include "platform/display/DesktopClipboard.h"
 #include "platform/display/Display.h"
 #include "tests/display/ClipboardPictures.h"
 #include "tests/support/Xvfb.h"
@@ -47,16 +50,25 @@ struct ProgramText
     ~ProgramText() { gf::ui::SetTextClipboardBridge({}); }
 };
 
+// A paste waits as long as the program itself does, within its scope.
+struct ProgramsOwnPatience
+{
+    ProgramsOwnPatience() { gf::display::SetClipboardPatience(gf::display::DesktopClipboard::kPatience); }
+    ~ProgramsOwnPatience() { gf::display::SetClipboardPatience(gf::testing::kScreenDeadline); }
+};
+
 // The program's clipboard starts empty: its store outlives an earlier test's screen.
 class ClipboardSteps : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        gf::display::SetClipboardPatience(gf::testing::kScreenDeadline);
         ASSERT_TRUE(OpenClipboard(nullptr));
         EmptyClipboard();
         CloseClipboard();
     }
+    void TearDown() override { gf::display::SetClipboardPatience(gf::display::DesktopClipboard::kPatience); }
 };
 
 // The text a paste takes, as the paste of a path asks for it; nothing when none comes.
@@ -128,7 +140,10 @@ TEST_F(ClipboardSteps, ATransferThatStopsIsGivenUpAndItsLateStepsTaken)
 
     // The owner stops after four steps of about seventeen: the paste gives up by itself,
     // empty, and says the owner did not answer; the owner is still in its transfer.
-    EXPECT_TRUE(ClipboardPicture().rgb.empty());
+    {
+        ProgramsOwnPatience patience;
+        EXPECT_TRUE(ClipboardPicture().rgb.empty());
+    }
     EXPECT_FALSE(gf::ui::ClipboardOwnerAnswered()) << "the paste did not say the owner did not answer";
     EXPECT_EQ(owner.Outwaited(), 0) << "the paste waited until the owner went on by itself";
     EXPECT_TRUE(owner.Transferring());
@@ -164,6 +179,7 @@ TEST_F(ClipboardSteps, AnOwnerThatNeverAnswersIsAskedOnceAndAPasteGivesUp)
     }
     EXPECT_EQ(owner.TargetsAsked(), 1) << "the menu's state asked the owner again";
 
+    ProgramsOwnPatience patience;
     for (bool picture : {true, false})
     {
         SCOPED_TRACE(picture ? "picture" : "text");
@@ -194,7 +210,10 @@ TEST_F(ClipboardSteps, AnOwnerThatStopsAnsweringIsNotAskedAgainUntilTheClipboard
         << "the text the owner announced was never known";
     EXPECT_EQ(owner->DataAsked(), 0) << "a question read the owner's data";
 
-    EXPECT_FALSE(PastedText());
+    {
+        ProgramsOwnPatience patience;
+        EXPECT_FALSE(PastedText());
+    }
     EXPECT_FALSE(gf::ui::ClipboardOwnerAnswered()) << "the paste did not say the owner did not answer";
     EXPECT_EQ(owner->Outwaited(), 0) << "the paste waited until the owner let it go";
     EXPECT_EQ(owner->DataAsked(), 1);
