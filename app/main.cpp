@@ -19,7 +19,8 @@ int main(int argc, char** argv)
     gf::res::InstallResources();
     // The desktop's own file chooser where a portal answers; our dialog otherwise.
     gf::ui::portal::EnablePortal(true);
-    gf::ui::SetTextClipboardBridge({&gf::display::SetClipboardText, &gf::display::GetClipboardText});
+    gf::ui::SetTextClipboardBridge(
+        {&gf::display::SetClipboardText, &gf::display::GetClipboardText, &gf::display::ClipboardHasText});
     int code = 1;
     {
         // The one application object: start-up, the message loop, shut-down.

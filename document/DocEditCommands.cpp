@@ -62,6 +62,14 @@ CString SavePastedPicture(CISImageEx& picture, const CString& prefix)
     return path;
 }
 
+// A paste that found nothing because the program holding the desktop's clipboard did
+// not answer in time says so: the user would otherwise see nothing happen.
+void SayIfTheOwnerDidNotAnswer(IDocFrame* frame)
+{
+    if (frame && !gf::ui::ClipboardOwnerAnswered())
+        frame->SetStatusText(0, u"Nothing pasted: the program holding the clipboard did not answer.");
+}
+
 bool IsRegularFile(const CString& path)
 {
     struct stat st
@@ -121,6 +129,8 @@ void CGlowFurnaceDoc::OnPasteMainImageBitmap()
         if (!path.IsEmpty())
             m_TempFiles.Add(path);
     }
+    else if (!lockFailed)
+        SayIfTheOwnerDidNotAnswer(m_pFrame);
     CloseClipboard();
     if (lockFailed || path.IsEmpty() || !FileExists(path))
         return;
@@ -139,6 +149,8 @@ void CGlowFurnaceDoc::OnPasteMainImagePath()
             path = CString::FromUtf8(text);
         GlobalUnlock(data);
     }
+    else
+        SayIfTheOwnerDidNotAnswer(m_pFrame);
     CloseClipboard();
     if (path.IsEmpty())
         return;
@@ -183,6 +195,8 @@ void CGlowFurnaceDoc::OnPasteSecondaryImage()
         m_Flow.Checkpoint();
         UpdatePanels(0);
     }
+    else
+        SayIfTheOwnerDidNotAnswer(m_pFrame);
     CloseClipboard();
     if (m_Flow.IsChanged())
         ProcessPreview();

@@ -493,7 +493,8 @@ void CodeEditor::Copy()
 
 bool CodeEditor::CanPaste() const
 {
-    return IsClipboardFormatAvailable(CF_TEXT) || IsClipboardFormatAvailable(CF_UNICODETEXT);
+    // One question: the two text forms are made from each other.
+    return IsClipboardFormatAvailable(CF_UNICODETEXT);
 }
 
 void CodeEditor::Paste()

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <chrono>
 #include <condition_variable>
@@ -36,9 +37,12 @@ constexpr size_t kMaxText = size_t(64) << 20;
 // Answers come in properties of the clipboard's window, a fresh one for each question, so
 // that the late steps of a transfer given up (taken and dropped) never mix with the next.
 constexpr int kQuestionProperties = 4;
-// How long another program may take to answer, and between two INCR steps.
-constexpr auto kAnswerTime = std::chrono::milliseconds(1500);
-constexpr auto kStepTime = std::chrono::seconds(3);
+// What another program offers, asked when it takes the clipboard, is waited for at least
+// this long before it counts as not answering (nobody waits on it meanwhile).
+constexpr auto kOfferTime = std::chrono::seconds(5);
+// A question of what the owner offers, asked right after the owner changed, waits this
+// long for its answer to what it offers, which is asked at once.
+constexpr auto kSettleTime = std::chrono::milliseconds(100);
 // A requestor that stops taking INCR steps is given up after this long.
 constexpr auto kTransferTime = std::chrono::seconds(10);
 // A BMP file's own header, before the DIB.
@@ -62,6 +66,7 @@ struct Question
     bool wantData = false; // else: only whether there is one
     bool done = false;
     bool has = false;
+    bool unanswered = false; // the owner did not answer in time, now or before
     std::vector<BYTE> bytes;
 };
 
@@ -72,6 +77,7 @@ struct Known
     unsigned long generation = 0; // of the owner it was asked of
     Window owner = 0;
     bool answered = false;
+    bool noTargets = false; // it answered, but names no TARGETS
     std::vector<Atom> targets;
 };
 
@@ -100,6 +106,9 @@ struct DesktopClipboard::State
     // XFixes' first event number; negative without XFixes (then every question asks).
     int fixesEvent = -1;
     DesktopClipboard* owner = nullptr;
+    // How long a read waits for another program, in all (SetPatience).
+    std::atomic<long long> patienceMs{DesktopClipboard::kPatience.count()};
+    std::chrono::milliseconds Patience() const { return std::chrono::milliseconds(patienceMs.load()); }
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -109,27 +118,38 @@ struct DesktopClipboard::State
     bool offerPending = false;
     bool offerResult = false;
     bool withdraw = false;
-    std::shared_ptr<Question> question; // asked, not yet taken up
+    std::deque<std::shared_ptr<Question>> questions; // asked, not yet taken up
 
     // The thread's own.
     std::shared_ptr<Offered> offer; // the offer holding the clipboard
     Time ownedSince = CurrentTime;
-    std::shared_ptr<Question> asking;
+    // One request to the owner at a time: what it offers (the owner's TARGETS, asked
+    // when the owner changes), or a read's data and its steps.
     enum class Stage
     {
+        Idle,
         Targets,
         Data,
         Steps
-    } stage = Stage::Targets;
+    } stage = Stage::Idle;
     Atom asked = 0;
     Clock::time_point deadline;
     std::vector<BYTE> received;
+    // The read under way (its own request, or waiting for what the owner offers), and
+    // when it gives up.
+    std::shared_ptr<Question> asking;
+    Clock::time_point readDeadline;
+    // Questions of what the owner offers, waiting for the answer to TARGETS until
+    // settleUntil.
+    std::vector<std::shared_ptr<Question>> parked;
+    Clock::time_point settleUntil;
     std::list<Transfer> transfers;
-    // The question's property, and when each last had a dropped step.
+    // The request's property, and when each last had a dropped step.
     int current = 0;
     Clock::time_point dropped[kQuestionProperties] = {};
     // Counts the clipboard's owners (each change XFixes tells of).
     unsigned long generation = 0;
+    // Of the TARGETS or data request under way.
     unsigned long askedGeneration = 0;
     Window askedOwner = 0;
     Known known;
@@ -148,17 +168,21 @@ struct DesktopClipboard::State
     void Answer(const XSelectionRequestEvent& r);
     bool Send(Window requestor, Atom property, Atom type, std::shared_ptr<const std::vector<BYTE>> bytes);
     void Step(Transfer& t);
-    void StartQuestion();
-    void Choose(const std::vector<Atom>& offered);
-    void Finish(bool has, std::vector<BYTE> bytes = {});
+    void Begin(std::shared_ptr<Question> q);
+    bool KnownNow() const { return known.valid && known.generation == generation; }
+    void Refresh();
+    void Request(Atom target);
+    void Settle();
+    void StartRead();
+    void Reply(const std::shared_ptr<Question>& q, bool has, std::vector<BYTE> bytes = {}, bool unanswered = false);
+    void FinishRead(bool has, std::vector<BYTE> bytes = {}, bool unanswered = false);
     void Deliver(std::vector<BYTE> bytes);
-    void GiveUp();
+    void TimeOut();
     void ReadReply(Atom property);
     void ReadStep();
     bool ReadProperty(Atom property, size_t limit, Atom* type, std::vector<BYTE>* out, int* format);
     Time ServerTime();
     Window CurrentOwner();
-    bool CachedAnswer(const Question& q, bool* has);
     Atom Best(Question::Kind kind, const std::vector<Atom>& offered) const;
     Atom Property() const { return properties[current]; }
     int QuestionProperty(Atom a) const
@@ -289,7 +313,7 @@ std::shared_ptr<Question> Ask(DesktopClipboard::State& s, Question::Kind kind, b
     q->kind = kind;
     q->wantData = wantData;
     std::unique_lock<std::mutex> lock(s.mutex);
-    s.question = q;
+    s.questions.push_back(q);
     s.Wake();
     while (!q->done)
     {
@@ -306,26 +330,43 @@ std::shared_ptr<Question> Ask(DesktopClipboard::State& s, Question::Kind kind, b
 }
 } // namespace
 
+void DesktopClipboard::SetPatience(std::chrono::milliseconds patience)
+{
+    m_state->patienceMs = patience.count();
+}
+
 bool DesktopClipboard::HasPicture()
 {
     return Ask(*m_state, Question::Kind::Picture, false, whileWaiting)->has;
 }
 
-std::vector<BYTE> DesktopClipboard::ReadPicture()
+bool DesktopClipboard::HasText()
 {
-    return std::move(Ask(*m_state, Question::Kind::Picture, true, whileWaiting)->bytes);
+    return Ask(*m_state, Question::Kind::Text, false, whileWaiting)->has;
 }
 
-std::string DesktopClipboard::ReadText()
+std::vector<BYTE> DesktopClipboard::ReadPicture(bool* unanswered)
 {
-    const std::vector<BYTE> bytes = std::move(Ask(*m_state, Question::Kind::Text, true, whileWaiting)->bytes);
-    return std::string(bytes.begin(), bytes.end());
+    const std::shared_ptr<Question> q = Ask(*m_state, Question::Kind::Picture, true, whileWaiting);
+    if (unanswered)
+        *unanswered = q->unanswered;
+    return std::move(q->bytes);
+}
+
+std::string DesktopClipboard::ReadText(bool* unanswered)
+{
+    const std::shared_ptr<Question> q = Ask(*m_state, Question::Kind::Text, true, whileWaiting);
+    if (unanswered)
+        *unanswered = q->unanswered;
+    return std::string(q->bytes.begin(), q->bytes.end());
 }
 
 // --- The clipboard's thread ---
 
 void DesktopClipboard::State::Run()
 {
+    // What the owner at the start offers is asked at once.
+    ++generation;
     for (;;)
     {
         TakeCommands();
@@ -335,19 +376,46 @@ void DesktopClipboard::State::Run()
             XNextEvent(x, &e);
             Handle(e);
         }
-        XFlush(x);
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (stop)
                 break;
         }
-        const Clock::time_point now = Clock::now();
-        if (asking && now >= deadline)
-            GiveUp(); // the other program did not answer in time
+        Clock::time_point now = Clock::now();
+        if (stage != Stage::Idle && now >= deadline)
+            TimeOut(); // the other program did not answer in time
+        now = Clock::now();
+        if (asking && stage != Stage::Data && stage != Stage::Steps && now >= readDeadline)
+        {
+            // What the owner offers did not come in the read's time: it did not answer. An
+            // answer that still comes tells what it offers after all.
+            if (stage == Stage::Targets && askedGeneration == generation)
+                known = Known{true, generation, askedOwner, false, false, {}};
+            FinishRead(false, {}, true);
+        }
+        if (!parked.empty() && now >= settleUntil)
+            Settle();
+        if (stage == Stage::Idle && fixesEvent >= 0 && !KnownNow())
+            Refresh();
+        XFlush(x);
         transfers.remove_if([&](const Transfer& t) { return now - t.last > kTransferTime; });
+        // Sleeps until the next deadline, or an event or a command.
+        Clock::time_point wakeAt = Clock::time_point::max();
+        if (stage != Stage::Idle)
+            wakeAt = std::min(wakeAt, deadline);
+        if (asking)
+            wakeAt = std::min(wakeAt, readDeadline);
+        if (!parked.empty())
+            wakeAt = std::min(wakeAt, settleUntil);
+        if (!transfers.empty())
+            wakeAt = std::min(wakeAt, now + std::chrono::seconds(1));
         int timeout = -1;
-        if (asking || !transfers.empty())
-            timeout = 100;
+        if (wakeAt != Clock::time_point::max())
+            timeout = int(std::clamp<long long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(wakeAt - Clock::now()).count() + 1, 0, 60000));
+        // Events a round trip read along with its answer wait in Xlib's queue, not on the socket.
+        if (XQLength(x) > 0)
+            timeout = 0;
         pollfd fds[2] = {{ConnectionNumber(x), POLLIN, 0}, {wake, POLLIN, 0}};
         if (poll(fds, 2, timeout) > 0 && (fds[1].revents & POLLIN))
         {
@@ -358,14 +426,23 @@ void DesktopClipboard::State::Run()
     if (offer)
         XSetSelectionOwner(x, clipboard, None, ownedSince);
     XFlush(x);
-    if (asking)
-        Finish(false);
+    FinishRead(false);
+    for (auto& q : parked)
+        Reply(q, false);
+    parked.clear();
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto& q : questions)
+    {
+        q->done = true;
+        changed.notify_all();
+    }
+    questions.clear();
 }
 
 void DesktopClipboard::State::TakeCommands()
 {
     std::shared_ptr<Offered> next;
-    std::shared_ptr<Question> fresh;
+    std::vector<std::shared_ptr<Question>> fresh;
     bool offerNow = false, withdrawNow = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -376,28 +453,18 @@ void DesktopClipboard::State::TakeCommands()
         }
         withdrawNow = withdraw;
         withdraw = false;
-        if (question && !asking)
-            fresh = std::move(question);
-    }
-    // A mere question while a read is under way is answered from what the owner said it
-    // offers, when that is known: a menu's state never waits behind a transfer.
-    if (asking)
-    {
-        std::shared_ptr<Question> waiting;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            waiting = question;
-        }
-        bool has = false;
-        if (waiting && !waiting->wantData && CachedAnswer(*waiting, &has))
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (question == waiting)
-                question.reset();
-            waiting->has = has;
-            waiting->done = true;
-            changed.notify_all();
-        }
+        // Questions of what is offered are answered at once; a read waits for the one
+        // under way.
+        bool reading = asking != nullptr;
+        for (auto it = questions.begin(); it != questions.end();)
+            if (!(*it)->wantData || !reading)
+            {
+                reading = reading || (*it)->wantData;
+                fresh.push_back(std::move(*it));
+                it = questions.erase(it);
+            }
+            else
+                ++it;
     }
     if (withdrawNow && offer)
     {
@@ -424,11 +491,8 @@ void DesktopClipboard::State::TakeCommands()
         }
         changed.notify_all();
     }
-    if (fresh)
-    {
-        asking = std::move(fresh);
-        StartQuestion();
-    }
+    for (auto& q : fresh)
+        Begin(std::move(q));
 }
 
 // The server's time now, as a change of a property of our own window reports it.
@@ -453,34 +517,31 @@ Time DesktopClipboard::State::ServerTime()
 }
 
 // The clipboard's owner now. The answer is a round trip: the owner changes the X server
-// told of before it are taken in first.
+// told of before it answered are taken in first; those after it (read in the same go)
+// are left for their turn, each still a new owner to ask.
 Window DesktopClipboard::State::CurrentOwner()
 {
+    const unsigned long question = NextRequest(x);
     const Window owner = XGetSelectionOwner(x, clipboard);
     if (fixesEvent >= 0)
     {
+        struct Before
+        {
+            int type;
+            unsigned long serial;
+        } before{fixesEvent + XFixesSelectionNotify, question};
         XEvent e;
-        while (XCheckTypedEvent(x, fixesEvent + XFixesSelectionNotify, &e))
+        while (XCheckIfEvent(
+            x, &e,
+            [](Display*, XEvent* ev, XPointer arg) -> Bool {
+                const auto* b = reinterpret_cast<const Before*>(arg);
+                return ev->type == b->type && ev->xany.serial < b->serial;
+            },
+            reinterpret_cast<XPointer>(&before)))
             if (reinterpret_cast<const XFixesSelectionNotifyEvent&>(e).selection == clipboard)
                 ++generation;
     }
     return owner;
-}
-
-// Whether the owner offers what `q` asks about, from what it said before; false when that
-// is not known (the owner is asked then).
-bool DesktopClipboard::State::CachedAnswer(const Question& q, bool* has)
-{
-    if (fixesEvent < 0)
-        return false;
-    const Window current = CurrentOwner();
-    if (current == None || current == window)
-        return false;
-    if (!known.valid || known.generation != generation || known.owner != current)
-        return false;
-    // An owner that did not answer is not waited for again until a read asks it.
-    *has = known.answered && Best(q.kind, known.targets) != None;
-    return true;
 }
 
 Atom DesktopClipboard::State::Best(Question::Kind kind, const std::vector<Atom>& offered) const
@@ -493,80 +554,159 @@ Atom DesktopClipboard::State::Best(Question::Kind kind, const std::vector<Atom>&
     return None;
 }
 
-void DesktopClipboard::State::StartQuestion()
+// A question is answered from what the owner said it offers; a read asks the owner for
+// its data only. What an owner offers is asked once, when it takes the clipboard; an
+// owner that did not answer is not asked again until the clipboard changes hands.
+void DesktopClipboard::State::Begin(std::shared_ptr<Question> q)
 {
+    // Without XFixes no change of owner is heard: every question may be a new owner's.
+    if (fixesEvent < 0 && stage != Stage::Targets)
+        ++generation;
+    const Window owner = CurrentOwner();
+    // The program's own offer is answered here, without asking the X server.
+    if (offer && owner == window)
+    {
+        if (q->kind == Question::Kind::Text)
+            Reply(q, false);
+        else
+            Reply(q, true, q->wantData ? *offer->bmp : std::vector<BYTE>{});
+        return;
+    }
+    if (owner == None)
+    {
+        Reply(q, false);
+        return;
+    }
+    // A change of owner the X server told of only after it answered is a new owner too.
+    if (known.valid && known.generation == generation && known.owner != owner)
+        ++generation;
+    if (!q->wantData)
+    {
+        if (KnownNow())
+            Reply(q, known.answered && Best(q->kind, known.targets) != None);
+        else
+        {
+            // The owner has just changed: its answer to TARGETS, asked at once, is waited
+            // for a moment.
+            if (stage != Stage::Targets || askedGeneration != generation)
+                settleUntil = Clock::now() + kSettleTime;
+            parked.push_back(std::move(q));
+            if (stage == Stage::Idle)
+                Refresh();
+        }
+        return;
+    }
+    asking = std::move(q);
+    readDeadline = Clock::now() + Patience();
     received.clear();
-    // The property whose steps were last dropped longest ago.
+    if (KnownNow() && !known.answered)
+    {
+        FinishRead(false, {}, true); // not asked again
+        return;
+    }
+    if (stage == Stage::Idle && !KnownNow())
+        Refresh();
+    if (stage == Stage::Idle)
+        StartRead();
+}
+
+// Asks the owner now what it offers.
+void DesktopClipboard::State::Refresh()
+{
+    const Window owner = CurrentOwner();
+    if (owner == None || owner == window)
+    {
+        known = Known{true, generation, owner, true, false, {}};
+        Settle();
+        return;
+    }
+    askedGeneration = generation;
+    askedOwner = owner;
+    stage = Stage::Targets;
+    if (parked.empty())
+        settleUntil = Clock::now() + kSettleTime;
+    Request(targets);
+    deadline = Clock::now() + std::max<std::chrono::milliseconds>(kOfferTime, Patience());
+}
+
+// Sends a request to the owner, answered in a fresh property: the one whose steps were
+// last dropped longest ago.
+void DesktopClipboard::State::Request(Atom target)
+{
     int next = (current + 1) % kQuestionProperties;
     for (int i = 0; i < kQuestionProperties; ++i)
         if (dropped[i] < dropped[next])
             next = i;
     current = next;
-    const Window owner = CurrentOwner();
-    // The program's own offer is answered here, without asking the X server.
-    if (offer && owner == window)
+    asked = target;
+    XConvertSelection(x, clipboard, target, Property(), window, CurrentTime);
+}
+
+// What the owner offers is known, or no longer waited for: the questions waiting for it
+// are answered, and a read waiting for it goes on.
+void DesktopClipboard::State::Settle()
+{
+    const bool knownNow = KnownNow();
+    if (knownNow || Clock::now() >= settleUntil)
     {
-        if (asking->kind == Question::Kind::Text)
-            Finish(false);
-        else if (asking->wantData)
-            Finish(true, *offer->bmp);
-        else
-            Finish(true);
+        for (auto& q : parked)
+            Reply(q, knownNow && known.answered && Best(q->kind, known.targets) != None);
+        parked.clear();
+    }
+    if (asking && stage == Stage::Idle && knownNow)
+        StartRead();
+}
+
+// Asks the owner for the best of what it offers.
+void DesktopClipboard::State::StartRead()
+{
+    if (!asking)
+        return;
+    if (!known.answered)
+    {
+        FinishRead(false, {}, true); // it did not answer before
         return;
     }
-    if (owner == None)
+    Atom best = Best(asking->kind, known.targets);
+    // An owner that names no TARGETS may still have text of the usual type.
+    if (best == None && known.noTargets && asking->kind == Question::Kind::Text)
+        best = utf8;
+    if (best == None)
     {
-        Finish(false);
+        FinishRead(false);
         return;
     }
-    bool has = false;
-    if (!asking->wantData && CachedAnswer(*asking, &has))
-    {
-        Finish(has);
-        return;
-    }
-    if (asking->wantData && CachedAnswer(*asking, &has) && known.answered)
-    {
-        Choose(known.targets);
-        return;
-    }
-    stage = Stage::Targets;
     askedGeneration = generation;
-    askedOwner = owner;
-    deadline = Clock::now() + kAnswerTime;
-    XConvertSelection(x, clipboard, targets, Property(), window, CurrentTime);
-}
-
-// Asks for the best of what the owner offers.
-void DesktopClipboard::State::Choose(const std::vector<Atom>& offered)
-{
-    const Atom best = Best(asking->kind, offered);
-    if (best == None || !asking->wantData)
-    {
-        Finish(best != None);
-        return;
-    }
+    askedOwner = known.owner;
     stage = Stage::Data;
-    asked = best;
-    deadline = Clock::now() + kAnswerTime;
-    XConvertSelection(x, clipboard, best, Property(), window, CurrentTime);
+    deadline = readDeadline;
+    Request(best);
 }
 
-void DesktopClipboard::State::Finish(bool has, std::vector<BYTE> bytes)
+void DesktopClipboard::State::Reply(const std::shared_ptr<Question>& q, bool has, std::vector<BYTE> bytes,
+                                    bool unanswered)
 {
-    std::shared_ptr<Question> q = std::move(asking);
-    asking.reset();
-    deadline = Clock::time_point{};
-    stage = Stage::Targets;
-    received.clear();
-    received.shrink_to_fit();
     if (!q)
         return;
     std::lock_guard<std::mutex> lock(mutex);
     q->has = has;
     q->bytes = std::move(bytes);
+    q->unanswered = unanswered;
     q->done = true;
     changed.notify_all();
+}
+
+void DesktopClipboard::State::FinishRead(bool has, std::vector<BYTE> bytes, bool unanswered)
+{
+    std::shared_ptr<Question> q = std::move(asking);
+    asking.reset();
+    if (stage == Stage::Data || stage == Stage::Steps)
+        stage = Stage::Idle;
+    received.clear();
+    received.shrink_to_fit();
+    Reply(q, has, std::move(bytes), unanswered);
+    // A read waiting behind this one is taken up.
+    Wake();
 }
 
 // The data came whole: text of the old STRING type is Latin-1, made UTF-8 here.
@@ -592,17 +732,23 @@ void DesktopClipboard::State::Deliver(std::vector<BYTE> bytes)
         bytes.erase(std::find(bytes.begin(), bytes.end(), BYTE(0)), bytes.end());
     }
     const bool came = !bytes.empty();
-    Finish(came, std::move(bytes));
+    FinishRead(came, std::move(bytes));
 }
 
-// The owner did not answer in time. An owner that did not say what it offers is not
-// asked again by a mere question until it changes. Steps that still come are dropped.
-void DesktopClipboard::State::GiveUp()
+// The owner did not answer the request in time. An owner that gave no answer at all is
+// remembered as such until the clipboard changes hands; one that stopped in the middle of
+// a transfer is asked again by the next read. Steps that still come are dropped.
+void DesktopClipboard::State::TimeOut()
 {
-    if (stage == Stage::Targets && askedGeneration == generation)
-        known = Known{true, generation, askedOwner, false, {}};
     dropped[current] = Clock::now();
-    Finish(false);
+    const Stage was = stage;
+    stage = Stage::Idle;
+    if (was != Stage::Steps && askedGeneration == generation)
+        known = Known{true, generation, askedOwner, false, false, {}};
+    if (was == Stage::Targets)
+        Settle();
+    else
+        FinishRead(false, {}, true);
 }
 
 bool DesktopClipboard::State::ReadProperty(Atom property, size_t limit, Atom* type, std::vector<BYTE>* out,
@@ -649,45 +795,49 @@ bool DesktopClipboard::State::ReadProperty(Atom property, size_t limit, Atom* ty
 
 void DesktopClipboard::State::ReadReply(Atom property)
 {
+    const Stage was = stage;
     if (property == None)
     {
-        // An owner that answers no TARGETS may still have text of the usual type.
-        if (stage == Stage::Targets && asking->kind == Question::Kind::Text && asking->wantData)
+        stage = Stage::Idle;
+        if (was == Stage::Targets)
         {
-            stage = Stage::Data;
-            asked = utf8;
-            deadline = Clock::now() + kAnswerTime;
-            XConvertSelection(x, clipboard, utf8, Property(), window, CurrentTime);
-            return;
+            // An owner that answers no TARGETS: only text of the usual type may be read.
+            if (askedGeneration == generation)
+                known = Known{true, generation, askedOwner, true, true, {}};
+            Settle();
         }
-        Finish(false);
+        else
+            FinishRead(false);
         return;
     }
     Atom type = None;
     int format = 0;
     std::vector<BYTE> bytes;
-    if (!ReadProperty(property, stage == Stage::Targets ? kChunk : Limit(), &type, &bytes, &format))
+    const bool whole = ReadProperty(property, was == Stage::Targets ? kChunk : Limit(), &type, &bytes, &format);
+    if (was == Stage::Targets)
     {
-        Finish(false);
+        stage = Stage::Idle;
+        if (askedGeneration == generation)
+        {
+            std::vector<Atom> offered;
+            if (whole && type == XA_ATOM && format == 32)
+            {
+                offered.resize(bytes.size() / sizeof(long));
+                for (size_t i = 0; i < offered.size(); ++i)
+                {
+                    long v = 0;
+                    std::memcpy(&v, &bytes[i * sizeof(long)], sizeof v);
+                    offered[i] = Atom(v);
+                }
+            }
+            known = Known{true, generation, askedOwner, true, false, std::move(offered)};
+        }
+        Settle();
         return;
     }
-    if (stage == Stage::Targets)
+    if (!whole)
     {
-        if (type != XA_ATOM || format != 32)
-        {
-            Finish(false);
-            return;
-        }
-        std::vector<Atom> offered(bytes.size() / sizeof(long));
-        for (size_t i = 0; i < offered.size(); ++i)
-        {
-            long v = 0;
-            std::memcpy(&v, &bytes[i * sizeof(long)], sizeof v);
-            offered[i] = Atom(v);
-        }
-        if (askedGeneration == generation)
-            known = Known{true, generation, askedOwner, true, offered};
-        Choose(offered);
+        FinishRead(false);
         return;
     }
     if (type == incr)
@@ -696,13 +846,12 @@ void DesktopClipboard::State::ReadReply(Atom property)
         // the property (done in reading it) asks for the first.
         stage = Stage::Steps;
         received.clear();
-        deadline = Clock::now() + kStepTime;
         return;
     }
     Deliver(std::move(bytes));
 }
 
-// A step of an INCR transfer to the question.
+// A step of an INCR transfer to the read.
 void DesktopClipboard::State::ReadStep()
 {
     Atom type = None;
@@ -711,7 +860,7 @@ void DesktopClipboard::State::ReadStep()
     if (!ReadProperty(Property(), Limit() - received.size(), &type, &step, &format))
     {
         dropped[current] = Clock::now();
-        Finish(false); // too large: the steps still to come are dropped
+        FinishRead(false); // too large: the steps still to come are dropped
         return;
     }
     if (step.empty())
@@ -720,7 +869,6 @@ void DesktopClipboard::State::ReadStep()
         return;
     }
     received.insert(received.end(), step.begin(), step.end());
-    deadline = Clock::now() + kStepTime;
 }
 
 void DesktopClipboard::State::Handle(XEvent& e)
@@ -750,9 +898,8 @@ void DesktopClipboard::State::Handle(XEvent& e)
     case SelectionNotify:
         if (e.xselection.requestor != window || e.xselection.selection != clipboard)
             break;
-        if (asking && stage != Stage::Steps &&
-            (e.xselection.property == Property() ||
-             (e.xselection.property == None && e.xselection.target == (stage == Stage::Targets ? targets : asked))))
+        if ((stage == Stage::Targets || stage == Stage::Data) &&
+            (e.xselection.property == Property() || (e.xselection.property == None && e.xselection.target == asked)))
             ReadReply(e.xselection.property);
         else if (QuestionProperty(e.xselection.property) >= 0)
             // A late answer to a question given up: one in steps waits for this to go on.
@@ -764,7 +911,7 @@ void DesktopClipboard::State::Handle(XEvent& e)
             const int question = QuestionProperty(e.xproperty.atom);
             if (question < 0 || e.xproperty.state != PropertyNewValue)
                 break;
-            if (asking && question == current)
+            if (stage != Stage::Idle && question == current)
             {
                 if (stage == Stage::Steps)
                     ReadStep();

@@ -9,9 +9,14 @@
 //
 // Nothing read keeps the other program waiting: a transfer given up (too slow, larger
 // than its limit) has its later steps taken and dropped, so the other program comes to
-// its end. What the owner offers is asked once for each owner (XFixes tells of a new
-// one); an owner that did not answer is not waited for again by a mere question, only
-// by a read.
+// its end.
+//
+// Nothing waits on another program but a paste. What the owner offers (its TARGETS) is
+// asked once for each owner, as soon as it takes the clipboard (XFixes tells of a new
+// one); whether a picture or text is offered is answered from that, a question asked
+// right after a change waiting at most a tenth of a second for it. A read has one
+// deadline for all it asks; an owner that gave no answer is not asked again until the
+// clipboard changes hands.
 //
 // The thread answers other programs whatever the program's own thread is doing. Asking
 // another program waits for its answer; the program's own windows may be the ones to
@@ -20,6 +25,7 @@
 
 #include "platform/base/Types.h"
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -42,14 +48,18 @@ public:
     bool Offer(std::vector<BYTE> bmpFile);
     // Gives the clipboard up when the offer still holds it.
     void Withdraw();
-    // Whether the clipboard's owner offers a picture.
+    // How long a read waits for the clipboard's owner, in all, before it gives up.
+    static constexpr std::chrono::milliseconds kPatience{2000};
+    void SetPatience(std::chrono::milliseconds patience);
+    // Whether the clipboard's owner offers a picture, or text, by what it announced.
     bool HasPicture();
+    bool HasText();
     // The picture the clipboard's owner offers, as the bytes of a PNG or BMP file; empty
-    // when there is none or it does not come.
-    std::vector<BYTE> ReadPicture();
-    // The text the clipboard's owner offers, in UTF-8; empty when there is none or it
-    // does not come.
-    std::string ReadText();
+    // when there is none or it does not come. `unanswered` tells that the owner did not
+    // answer in time (now, or before).
+    std::vector<BYTE> ReadPicture(bool* unanswered = nullptr);
+    // The text the clipboard's owner offers, in UTF-8; empty as for ReadPicture.
+    std::string ReadText(bool* unanswered = nullptr);
     // Whether `display` (an Xlib Display) is the connection of a DesktopClipboard: a
     // request of it may fail when the other program's window has just gone, which is
     // no error of the program's.

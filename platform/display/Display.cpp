@@ -188,6 +188,7 @@ void LetLostWakeUpsPass()
 std::unique_ptr<DesktopClipboard> g_clipboard;
 std::thread::id g_screenThread;
 bool g_x11Clipboard = false;
+std::chrono::milliseconds g_clipboardPatience = DesktopClipboard::kPatience;
 
 DesktopClipboard* Clipboard()
 {
@@ -199,6 +200,7 @@ DesktopClipboard* Clipboard()
         if (!g_clipboard)
             return nullptr;
         g_clipboard->onTaken = [] { gf::ui::PictureClipboardTaken(); };
+        g_clipboard->SetPatience(g_clipboardPatience);
         // The program's own windows may be the clipboard's owner (SDL keeps the text
         // there): they answer while the screen's events are read.
         g_clipboard->whileWaiting = [] {
@@ -228,7 +230,10 @@ HGLOBAL ReadPicture()
     DesktopClipboard* clipboard = Clipboard();
     if (!clipboard)
         return nullptr;
-    const std::vector<BYTE> file = clipboard->ReadPicture();
+    bool unanswered = false;
+    const std::vector<BYTE> file = clipboard->ReadPicture(&unanswered);
+    if (unanswered)
+        gf::ui::ClipboardOwnerDidNotAnswer();
     return file.empty() ? nullptr : gf::imagelib::PictureFileToDib(file.data(), file.size());
 }
 
@@ -297,6 +302,8 @@ bool Start(Mode mode, std::string* error)
         g_screenThread = std::this_thread::get_id();
         g_x11Clipboard = true;
         gf::ui::SetPictureClipboardBridge({&OfferPicture, &ReadPicture, &HasPicture});
+        // Connected now: what the clipboard's owner offers is known before a menu asks.
+        Clipboard();
         EndWhenTheDisplayIsLost();
     }
     // The screen the windows are placed and maximised on is the desktop's first display.
@@ -392,7 +399,12 @@ std::u16string GetClipboardText()
     // On X11 the text is read by the clipboard's own connection, which takes answers in
     // steps: SDL's reader leaves such an owner waiting for ever.
     if (DesktopClipboard* clipboard = Clipboard())
-        got = gf::Utf8ToUtf16(clipboard->ReadText());
+    {
+        bool unanswered = false;
+        got = gf::Utf8ToUtf16(clipboard->ReadText(&unanswered));
+        if (unanswered)
+            gf::ui::ClipboardOwnerDidNotAnswer();
+    }
     else
     {
         char* text = SDL_GetClipboardText();
@@ -409,5 +421,21 @@ std::u16string GetClipboardText()
         out += got[i];
     }
     return out;
+}
+
+void SetClipboardPatience(std::chrono::milliseconds patience)
+{
+    g_clipboardPatience = patience;
+    if (g_clipboard)
+        g_clipboard->SetPatience(patience);
+}
+
+bool ClipboardHasText()
+{
+    if (!g_screen)
+        return false;
+    if (DesktopClipboard* clipboard = Clipboard())
+        return clipboard->HasText();
+    return SDL_HasClipboardText() == SDL_TRUE;
 }
 } // namespace gf::display

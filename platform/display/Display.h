@@ -12,6 +12,7 @@
 #include "platform/base/Types.h"
 
 #include <cstdint>
+#include <chrono>
 #include <string>
 
 namespace gf::display
@@ -42,4 +43,9 @@ uint32_t ScreenWindowId(HWND hwnd);
 // hears of it (ClipboardTakenElsewhere).
 bool SetClipboardText(const std::u16string& text);
 std::u16string GetClipboardText();
+// Whether another program offers text, from what it announced: never waits on it.
+bool ClipboardHasText();
+// How long a paste waits for the program holding the desktop's clipboard, in all, before
+// it gives up (2 s); tests that must not give up on a loaded machine lengthen it.
+void SetClipboardPatience(std::chrono::milliseconds patience);
 } // namespace gf::display

@@ -33,8 +33,11 @@ struct Store
     gf::ui::PictureClipboardBridge pictures;
     // The program's DIB is offered to other programs.
     bool pictureShared = false;
-    // Another program's picture, read while the clipboard is open.
+    // Another program's picture and text, read while the clipboard is open.
     Block desktopPicture;
+    std::map<UINT, Block> desktopText;
+    // A read of another program's data since the opening was not answered.
+    bool unanswered = false;
 };
 
 Store& TheStore()
@@ -43,10 +46,14 @@ Store& TheStore()
     return *s;
 }
 
+// What was read from another program is kept for the opening that read it only.
 void ReleaseDesktopPicture(Store& s)
 {
     GlobalFree(s.desktopPicture.handle);
     s.desktopPicture = Block{};
+    for (auto& [format, block] : s.desktopText)
+        GlobalFree(block.handle);
+    s.desktopText.clear();
 }
 
 void Release(Store& s)
@@ -108,21 +115,21 @@ Block FromNarrow(const std::string& text)
     return Copy(text.c_str(), text.size() + 1);
 }
 
-// The text in the store, or else from other programs; false when there is none.
-bool Text(Store& s, std::u16string* text)
+// The program's own text in the store; false when there is none.
+bool OwnText(Store& s, std::u16string* text)
 {
     if (auto it = s.blocks.find(CF_UNICODETEXT); it != s.blocks.end())
         *text = UnicodeOf(it->second);
     else if (auto narrow = s.blocks.find(CF_TEXT); narrow != s.blocks.end())
         *text = gf::Utf8ToUtf16(NarrowOf(narrow->second));
-    else if (s.blocks.empty() && s.bridge.get)
-    {
-        *text = s.bridge.get();
-        return !text->empty();
-    }
     else
         return false;
     return true;
+}
+
+Block TextBlock(UINT format, const std::u16string& text)
+{
+    return format == CF_UNICODETEXT ? FromUnicode(text) : FromNarrow(gf::Utf16ToUtf8(text));
 }
 
 bool IsText(UINT format)
@@ -188,6 +195,20 @@ void SetPictureClipboardBridge(PictureClipboardBridge bridge)
     s.pictureShared = false;
 }
 
+void ClipboardOwnerDidNotAnswer()
+{
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.unanswered = true;
+}
+
+bool ClipboardOwnerAnswered()
+{
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return !s.unanswered;
+}
+
 void PictureClipboardTaken()
 {
     Store& s = TheStore();
@@ -209,6 +230,8 @@ BOOL OpenClipboard(HWND owner)
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.open && s.opener != owner)
         return FALSE;
+    if (!s.open)
+        s.unanswered = false;
     s.open = true;
     s.opener = owner;
     return TRUE;
@@ -224,7 +247,8 @@ BOOL CloseClipboard()
     s.opener = nullptr;
     if (std::exchange(s.takenElsewhere, false))
         ReleaseTakenElsewhere(s);
-    // Another program's picture is read again at the next opening: it may have changed.
+    // Another program's picture and text are read again at the next opening: they may
+    // have changed, or another program may hold the clipboard by then.
     ReleaseDesktopPicture(s);
     return TRUE;
 }
@@ -290,7 +314,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
                 s.blocks.erase(it);
             }
             share = s.bridge.set;
-            Text(s, &shared);
+            OwnText(s, &shared);
         }
     }
     if (share)
@@ -339,15 +363,48 @@ HANDLE GetClipboardData(UINT format)
     if (!IsText(format))
         return nullptr;
     std::u16string text;
-    if (!Text(s, &text))
+    if (OwnText(s, &text))
+    {
+        const Block made = TextBlock(format, text);
+        if (!made.handle)
+            return nullptr;
+        s.blocks[format] = made;
+        return made.handle;
+    }
+    if (!s.blocks.empty() || !s.bridge.get)
         return nullptr;
-    const Block made = format == CF_UNICODETEXT ? FromUnicode(text) : FromNarrow(gf::Utf16ToUtf8(text));
+    // Another program's text, for this opening.
+    if (auto it = s.desktopText.find(format); it != s.desktopText.end())
+        return it->second.handle;
+    if (auto it = s.desktopText.find(format == CF_TEXT ? CF_UNICODETEXT : CF_TEXT); it != s.desktopText.end())
+        text = format == CF_TEXT ? UnicodeOf(it->second) : gf::Utf8ToUtf16(NarrowOf(it->second));
+    else
+    {
+        // Reading waits for the other program: the store stays free meanwhile.
+        const std::function<std::u16string()> get = s.bridge.get;
+        lock.unlock();
+        text = get();
+        lock.lock();
+        if (!s.open)
+            return nullptr;
+        if (s.blocks.count(format))
+            return s.blocks[format].handle; // the program put its own meanwhile
+        if (!s.blocks.empty())
+            return nullptr;
+    }
+    if (text.empty())
+        return nullptr;
+    const Block made = TextBlock(format, text);
     if (!made.handle)
         return nullptr;
-    s.blocks[format] = made;
+    if (auto it = s.desktopText.find(format); it != s.desktopText.end())
+        GlobalFree(it->second.handle);
+    s.desktopText[format] = made;
     return made.handle;
 }
 
+// Answered from the store, or by the bridges from what another program announced:
+// never by reading another program's data, and never holding the store meanwhile.
 BOOL IsClipboardFormatAvailable(UINT format)
 {
     Store& s = TheStore();
@@ -362,8 +419,15 @@ BOOL IsClipboardFormatAvailable(UINT format)
         lock.unlock();
         return available && available();
     }
-    std::u16string text;
-    return IsText(format) && Text(s, &text);
+    if (!IsText(format))
+        return FALSE;
+    if (s.blocks.count(CF_TEXT) || s.blocks.count(CF_UNICODETEXT))
+        return TRUE;
+    if (!s.blocks.empty())
+        return FALSE;
+    const std::function<bool()> available = s.bridge.available;
+    lock.unlock();
+    return available && available();
 }
 
 HWND GetClipboardOwner()

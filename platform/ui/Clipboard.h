@@ -3,7 +3,11 @@
 // holding device-independent bitmaps (CF_DIB) and text. Data handed to
 // SetClipboardData belongs to the clipboard from then on. Text also goes to and
 // comes from other programs through a bridge the display back end installs;
-// CF_TEXT (8-bit, UTF-8 here) and CF_UNICODETEXT are made from each other.
+// CF_TEXT (8-bit, UTF-8 here) and CF_UNICODETEXT are made from each other. Text
+// another program offers is read while the clipboard is open and kept only until
+// it is closed: each paste takes the text on the desktop's clipboard then. Whether
+// another program offers text or a picture is asked of the bridges, which answer
+// from what that program announced, never by reading its data.
 // Pictures go to and come from other programs through a bridge of their own: a DIB
 // set here is offered to them, and without a DIB of the program's own CF_DIB is the
 // picture another program offers, read while the clipboard is open.
@@ -43,7 +47,10 @@ size_t PackedDibSize(const void* dib, size_t maxBytes);
 struct TextClipboardBridge
 {
     std::function<bool(const std::u16string&)> set;
+    // The text another program offers; empty when there is none or it does not come.
     std::function<std::u16string()> get;
+    // Whether another program offers text; without it, none is known to.
+    std::function<bool()> available;
 };
 void SetTextClipboardBridge(TextClipboardBridge bridge);
 // Another program took the desktop's clipboard: what the program put in the store
@@ -68,4 +75,9 @@ void SetPictureClipboardBridge(PictureClipboardBridge bridge);
 // offered: the program's own DIB is gone, as it is from a clipboard another program
 // emptied. Any thread may call it.
 void PictureClipboardTaken();
+
+// The bridges tell that the program holding the desktop's clipboard did not answer a
+// read in time; the paste that asked reads it, until the clipboard is next opened.
+void ClipboardOwnerDidNotAnswer();
+bool ClipboardOwnerAnswered();
 } // namespace gf::ui

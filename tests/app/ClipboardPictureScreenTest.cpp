@@ -2,11 +2,16 @@
 // a PNG xclip puts on the desktop's clipboard enables Edit > Paste Special's picture items
 // and pastes as the main image and as a new Image object with its pixels, and the main
 // image put on the clipboard as the program's DIB reads in xclip with the same pixels.
+// With a second X client of the test's own as the clipboard's owner: paths copied one
+// after the other each load their own picture, and an owner that never answers leaves
+// Paste Special greyed without being asked and a paste that gives up and says so.
 #include "tests/app/AppFixture.h"
 
 #include "document/DocCommandIds.h"
 #include "flow/GraphMaster.h"
 #include "imaging/ISImageEx.h"
+#include "platform/display/DesktopClipboard.h"
+#include "platform/display/Display.h"
 #include "platform/imagelib/PictureExchange.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/CmdUI.h"
@@ -16,6 +21,7 @@
 #include <gtest/gtest.h>
 
 // After gtest: X defines macros (None) that gtest uses as names.
+#include "tests/display/ClipboardOwner.h"
 #include "tests/support/ScreenSession.h"
 #include "tests/support/PumpUntil.h"
 
@@ -67,6 +73,67 @@ bool Enabled(CMainFrame* frame, UINT id)
     frame->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &probe);
     return probe.enabled == 1;
 }
+
+// The program's text goes to and comes from the desktop as the program sets it up. A
+// paste waits for the other program as long as `patience`: the tests' own deadline where
+// it must not give up on a loaded machine, the program's where it must.
+struct ProgramText
+{
+    explicit ProgramText(std::chrono::milliseconds patience)
+    {
+        gf::ui::SetTextClipboardBridge(
+            {&gf::display::SetClipboardText, &gf::display::GetClipboardText, &gf::display::ClipboardHasText});
+        gf::display::SetClipboardPatience(patience);
+    }
+    ~ProgramText()
+    {
+        gf::ui::SetTextClipboardBridge({});
+        gf::display::SetClipboardPatience(gf::display::DesktopClipboard::kPatience);
+    }
+};
+
+// The program started on the screen, with no welcome page; ended with its frame. Its
+// clipboard starts empty: the store outlives an earlier test's screen.
+struct OnScreenProgram
+{
+    explicit OnScreenProgram(const std::string& dataHome) : data{"XDG_DATA_HOME", dataHome}
+    {
+        if (OpenClipboard(nullptr))
+        {
+            EmptyClipboard();
+            CloseClipboard();
+        }
+        gf::res::InstallResources();
+        CSplashWnd::EnableSplashScreen(FALSE);
+        WriteProfileInt(u"Settings", u"WelcomeStart", 0);
+        started = StartAsTheProgram(app);
+    }
+    ~OnScreenProgram()
+    {
+        if (CMainFrame* frame = app.GetMainFrame())
+            frame->DestroyWindow();
+        gf::testing::RunUntilIdle();
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+        {
+        }
+    }
+    EnvVar data;
+    RecordingApp app;
+    bool started = false;
+};
+
+// The main image's colour at its middle, R, G, B.
+std::string MiddleColour(const CQuickBitmap& image)
+{
+    if (image.GetWidth() <= 0 || image.GetHeight() <= 0)
+        return "no picture";
+    const BYTE* p = image.GetBits() + (size_t(image.GetHeight() / 2) * image.GetWidth() + image.GetWidth() / 2) * 4;
+    return std::to_string(p[2]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[0]);
+}
+
+constexpr const char* kOwnerSilent = "the program holding the clipboard did not answer";
+
 } // namespace
 
 TEST(ClipboardPictureOnScreen, AnotherProgramsPicturePastesAndTheMainImageGoesBackOut)
@@ -148,4 +215,98 @@ TEST(ClipboardPictureOnScreen, AnotherProgramsPicturePastesAndTheMainImageGoesBa
     while (PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
     {
     }
+}
+
+TEST(ClipboardPictureOnScreen, PathsCopiedOneAfterTheOtherEachLoadTheirOwnPicture)
+{
+    GF_OPEN_SCREEN("1280x800x24");
+    TempDir dir;
+    struct Copied
+    {
+        const char* name;
+        BYTE r, g, b;
+    };
+    const Copied copies[] = {{"red.png", 220, 30, 20}, {"blue.png", 20, 40, 230}};
+    for (const Copied& c : copies)
+    {
+        CISImageEx picture;
+        ASSERT_EQ(picture.Create(8, 6, 24), 0);
+        for (int i = 0; i < 8 * 6; ++i)
+        {
+            picture.GetBits()[i * 3] = c.r;
+            picture.GetBits()[i * 3 + 1] = c.g;
+            picture.GetBits()[i * 3 + 2] = c.b;
+        }
+        ASSERT_EQ(picture.Save(CString::FromUtf8(dir.Path() + "/" + c.name), IMAGEFILE_PNG), 0);
+    }
+    auto pump = [] { gf::testing::RunUntilIdle(); };
+    ProgramText text(gf::testing::kScreenDeadline);
+    OnScreenProgram program(dir.Path() + "/data");
+    ASSERT_TRUE(program.started);
+    CMainFrame* frame = program.app.GetMainFrame();
+    CGlowFurnaceDoc* doc = program.app.GetDocument();
+    ASSERT_NE(doc, nullptr);
+    for (int round = 0; round < 2; ++round)
+        for (const Copied& c : copies)
+        {
+            const std::string path = dir.Path() + "/" + c.name;
+            SCOPED_TRACE(path);
+            // Another program copies the path as text, and stays.
+            clipboard_owner::StepOwner owner(server.Name(), clipboard_owner::Bytes(path.begin(), path.end()),
+                                             {.type = "UTF8_STRING"});
+            ASSERT_TRUE(owner.Owns());
+            ASSERT_TRUE(gf::testing::PumpUntil(nullptr, "Main Image (Text Path) enabled", pump,
+                                               [&] { return Enabled(frame, doccmd::kPasteMainImagePath); }));
+            frame->SendMessage(WM_COMMAND, doccmd::kPasteMainImagePath);
+            doc->m_Flow.Stop();
+            EXPECT_EQ(doc->m_strMainImagePath.ToUtf8(), path);
+            EXPECT_EQ(MiddleColour(doc->m_MainImage),
+                      std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b));
+            EXPECT_EQ(owner.DataAsked(), 1) << "the path was not read from the program holding the clipboard";
+        }
+    // The last program has gone: no program offers text.
+    EXPECT_TRUE(gf::testing::PumpUntil(nullptr, "Main Image (Text Path) greyed", pump,
+                                       [&] { return !Enabled(frame, doccmd::kPasteMainImagePath); }));
+}
+
+// An owner that never answers: Paste Special's state is known without asking it again,
+// and a paste (sent as the command, the items being greyed) gives up by itself and says
+// so in the status bar.
+TEST(ClipboardPictureOnScreen, AnOwnerThatNeverAnswersLeavesPasteSpecialGreyedAndAPasteSaysSo)
+{
+    GF_OPEN_SCREEN("1280x800x24");
+    TempDir dir;
+    auto pump = [] { gf::testing::RunUntilIdle(); };
+    ProgramText text(gf::display::DesktopClipboard::kPatience);
+    OnScreenProgram program(dir.Path() + "/data");
+    ASSERT_TRUE(program.started);
+    CMainFrame* frame = program.app.GetMainFrame();
+    CGlowFurnaceDoc* doc = program.app.GetDocument();
+    ASSERT_NE(doc, nullptr);
+    const CString mainImage = doc->m_strMainImagePath;
+    clipboard_owner::StepOwner owner(server.Name(), clipboard_owner::Bytes{'x'},
+                                     {.type = "UTF8_STRING", .answers = clipboard_owner::StepOwner::Answers::Nothing});
+    ASSERT_TRUE(owner.Owns());
+    ASSERT_TRUE(gf::testing::PumpUntil(nullptr, "the owner asked what it offers", pump,
+                                       [&] { return owner.TargetsAsked() == 1; }));
+    for (int opening = 0; opening < 3; ++opening)
+        for (UINT id : {doccmd::kPasteMainImagePath, doccmd::kPasteMainImageBitmap, doccmd::kPasteSecondaryImage})
+            EXPECT_FALSE(Enabled(frame, id)) << id;
+    EXPECT_EQ(owner.TargetsAsked(), 1) << "Paste Special's state asked the owner again";
+
+    for (UINT id : {doccmd::kPasteMainImagePath, doccmd::kPasteMainImageBitmap, doccmd::kPasteSecondaryImage})
+    {
+        SCOPED_TRACE(id);
+        const int objects = doc->m_Flow.GetNodeCount();
+        frame->GetStatusBar().SetPaneText(0, u"");
+        frame->SendMessage(WM_COMMAND, id);
+        pump();
+        EXPECT_NE(frame->GetStatusBar().GetPaneText(0).ToUtf8().find(kOwnerSilent), std::string::npos)
+            << "the status bar says: " << frame->GetStatusBar().GetPaneText(0).ToUtf8();
+        EXPECT_EQ(owner.Outwaited(), 0) << "the paste waited until the owner let it go";
+        EXPECT_EQ(doc->m_Flow.GetNodeCount(), objects);
+        EXPECT_EQ(doc->m_strMainImagePath, mainImage);
+    }
+    EXPECT_EQ(owner.TargetsAsked(), 1) << "a paste asked the owner again";
+    EXPECT_EQ(owner.DataAsked(), 0);
 }

@@ -1,10 +1,17 @@
-// Pictures and text another program hands over in INCR steps, on a private Xvfb server. The
-// other program is a second X client of the test's own (StepOwner), which serves as xclip
-// does: every target but TARGETS gets its bytes, always in steps, one transfer at a time.
-// A picture of 1 MB and one of 8 MB paste whole, with the Paste item's text question asked
-// first as the menu asks it; a transfer that stops half-way is given up in its time, the
-// menu's question does not wait on the owner, and the steps that come late are taken so the
-// owner comes to its end; an owner that never answers is waited for once.
+// Pictures and text another program hands over, on a private Xvfb server. The other
+// program is a second X client of the test's own (StepOwner), which serves as xclip does:
+// every target but TARGETS gets its bytes, always in steps, one transfer at a time. A
+// picture of 1 MB and one of 8 MB paste whole, with the Paste item's text question asked
+// first as the menu asks it; a transfer that stops half-way is given up, the menu's
+// question does not wait on the owner, and the steps that come late are taken so the
+// owner comes to its end; an owner that never answers, or stops answering, is asked once
+// and the paste gives up and says so; the text pasted is the text of the owner now.
+//
+// No verdict here comes from the clock. A paste that must not give up waits as long as the
+// tests' own deadline (a loaded machine may be slow); one that must give up waits as long
+// as the program does; the owner's patience only bounds how long a program that never
+// gives up is waited for, and counts as a failure.
+#include "platform/display/DesktopClipboard.h"
 #include "platform/display/Display.h"
 #include "tests/display/ClipboardPictures.h"
 #include "tests/support/Xvfb.h"
@@ -12,262 +19,19 @@
 #include <gtest/gtest.h>
 
 // After gtest: X defines macros (None) that gtest uses as names.
+#include "tests/display/ClipboardOwner.h"
 #include "tests/support/ScreenSession.h"
 #include "tests/support/PumpUntil.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
-#include <algorithm>
-#include <chrono>
-#include <climits>
 #include <cstring>
-#include <deque>
 #include <functional>
-#include <mutex>
-#include <poll.h>
+#include <optional>
 #include <string>
-#include <thread>
-#include <unistd.h>
-#include <vector>
 
 namespace
 {
 using namespace clipboard_pictures;
-
-// Another program owning the desktop's clipboard, on a connection and a thread of its own.
-class StepOwner
-{
-public:
-    static constexpr size_t kStep = 64 * 1024;
-
-    struct Options
-    {
-        const char* type = "image/png";
-        // Steps sent into the first transfer before the owner stops until Resume().
-        size_t stallAfter = SIZE_MAX;
-        // False: takes the clipboard and answers nothing.
-        bool answers = true;
-    };
-
-    StepOwner(const std::string& display, Bytes data, Options options) : m_data(std::move(data)), m_options(options)
-    {
-        m_x = XOpenDisplay(display.c_str());
-        if (!m_x || pipe(m_wake) != 0)
-            return;
-        m_window = XCreateSimpleWindow(m_x, DefaultRootWindow(m_x), 0, 0, 1, 1, 0, 0, 0);
-        m_clipboard = XInternAtom(m_x, "CLIPBOARD", False);
-        m_targets = XInternAtom(m_x, "TARGETS", False);
-        m_incr = XInternAtom(m_x, "INCR", False);
-        m_type = XInternAtom(m_x, options.type, False);
-        XSetSelectionOwner(m_x, m_clipboard, m_window, CurrentTime);
-        XSync(m_x, False);
-        m_owns = XGetSelectionOwner(m_x, m_clipboard) == m_window;
-        m_thread = std::thread([this] { Run(); });
-    }
-    ~StepOwner()
-    {
-        if (m_thread.joinable())
-        {
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_stop = true;
-            }
-            Wake();
-            m_thread.join();
-        }
-        if (m_x)
-            XCloseDisplay(m_x);
-        for (int fd : m_wake)
-            if (fd >= 0)
-                close(fd);
-    }
-    StepOwner(const StepOwner&) = delete;
-    StepOwner& operator=(const StepOwner&) = delete;
-
-    bool Owns() const { return m_owns; }
-    // TARGETS requests received, answered or not.
-    int TargetsAsked()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_targetsAsked;
-    }
-    // Whether a transfer is under way: the owner waits for its requestor.
-    bool Transferring()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_active;
-    }
-    // Transfers whose closing empty step was written.
-    int Finished()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_finished;
-    }
-    // A stopped transfer goes on; none stops again.
-    void Resume()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_resume = true;
-        }
-        Wake();
-    }
-
-private:
-    void Wake()
-    {
-        const char c = 1;
-        [[maybe_unused]] const ssize_t n = write(m_wake[1], &c, 1);
-    }
-
-    void Run()
-    {
-        for (;;)
-        {
-            while (XPending(m_x) > 0)
-            {
-                XEvent e;
-                XNextEvent(m_x, &e);
-                Handle(e);
-            }
-            bool resume = false;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                if (m_stop)
-                    return;
-                resume = m_resume && m_stalled;
-                if (resume)
-                    m_stalled = false;
-            }
-            if (resume)
-                SendStep();
-            XFlush(m_x);
-            pollfd fds[2] = {{ConnectionNumber(m_x), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-            if (poll(fds, 2, 100) > 0 && (fds[1].revents & POLLIN))
-            {
-                char buffer[16];
-                [[maybe_unused]] const ssize_t n = read(m_wake[0], buffer, sizeof buffer);
-            }
-        }
-    }
-
-    void Handle(const XEvent& e)
-    {
-        if (e.type == SelectionRequest)
-        {
-            const XSelectionRequestEvent& r = e.xselectionrequest;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                if (r.target == m_targets)
-                    ++m_targetsAsked;
-                if (!m_options.answers)
-                    return;
-            }
-            m_waiting.push_back(r);
-            ServeWaiting();
-        }
-        else if (e.type == PropertyNotify && e.xproperty.state == PropertyDelete && e.xproperty.window == m_requestor &&
-                 e.xproperty.atom == m_property)
-        {
-            bool stall = false;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                if (!m_active)
-                    return;
-                stall = !m_resume && m_steps >= m_options.stallAfter;
-                m_stalled = stall;
-            }
-            if (!stall)
-                SendStep();
-        }
-    }
-
-    // Serves the requests that came, one transfer at a time.
-    void ServeWaiting()
-    {
-        while (!m_waiting.empty())
-        {
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                if (m_active)
-                    return;
-            }
-            const XSelectionRequestEvent r = m_waiting.front();
-            m_waiting.pop_front();
-            XSelectionEvent reply{};
-            reply.type = SelectionNotify;
-            reply.requestor = r.requestor;
-            reply.selection = r.selection;
-            reply.target = r.target;
-            reply.time = r.time;
-            reply.property = r.property != None ? r.property : r.target;
-            if (r.target == m_targets)
-            {
-                const long list[] = {long(m_targets), long(m_type)};
-                XChangeProperty(m_x, r.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(list), 2);
-            }
-            else
-            {
-                // Every other target gets the bytes, in steps: the requestor deletes the
-                // property for each next one.
-                XSelectInput(m_x, r.requestor, PropertyChangeMask);
-                const long size = long(m_data.size());
-                XChangeProperty(m_x, r.requestor, reply.property, m_incr, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(&size), 1);
-                m_requestor = r.requestor;
-                m_property = reply.property;
-                m_sent = 0;
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_active = true;
-                m_steps = 0;
-            }
-            XSendEvent(m_x, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
-        }
-    }
-
-    void SendStep()
-    {
-        const size_t n = std::min(kStep, m_data.size() - m_sent);
-        XChangeProperty(m_x, m_requestor, m_property, m_type, 8, PropModeReplace, m_data.data() + m_sent, int(n));
-        m_sent += n;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            ++m_steps;
-            if (n > 0)
-                return;
-            m_active = false;
-            ++m_finished;
-        }
-        XSelectInput(m_x, m_requestor, NoEventMask);
-        m_requestor = 0;
-        ServeWaiting();
-    }
-
-    Display* m_x = nullptr;
-    int m_wake[2] = {-1, -1};
-    Window m_window = 0;
-    Atom m_clipboard = 0, m_targets = 0, m_incr = 0, m_type = 0;
-    const Bytes m_data;
-    const Options m_options;
-    bool m_owns = false;
-    std::thread m_thread;
-    // The thread's own.
-    std::deque<XSelectionRequestEvent> m_waiting;
-    Window m_requestor = 0;
-    Atom m_property = 0;
-    size_t m_sent = 0;
-    // Shared with the test.
-    std::mutex m_mutex;
-    bool m_stop = false;
-    bool m_resume = false;
-    bool m_stalled = false;
-    bool m_active = false;
-    size_t m_steps = 0;
-    int m_targetsAsked = 0;
-    int m_finished = 0;
-};
+using clipboard_owner::StepOwner;
 
 // Asks `done` until it holds: another program answers in its own time.
 bool Eventually(const std::function<bool()>& done)
@@ -278,8 +42,19 @@ bool Eventually(const std::function<bool()>& done)
 // The program's text goes to and comes from the desktop as the program sets it up.
 struct ProgramText
 {
-    ProgramText() { gf::ui::SetTextClipboardBridge({&gf::display::SetClipboardText, &gf::display::GetClipboardText}); }
+    ProgramText()
+    {
+        gf::ui::SetTextClipboardBridge(
+            {&gf::display::SetClipboardText, &gf::display::GetClipboardText, &gf::display::ClipboardHasText});
+    }
     ~ProgramText() { gf::ui::SetTextClipboardBridge({}); }
+};
+
+// A paste waits as long as the program itself does, within its scope.
+struct ProgramsOwnPatience
+{
+    ProgramsOwnPatience() { gf::display::SetClipboardPatience(gf::display::DesktopClipboard::kPatience); }
+    ~ProgramsOwnPatience() { gf::display::SetClipboardPatience(gf::testing::kScreenDeadline); }
 };
 
 // The program's clipboard starts empty: its store outlives an earlier test's screen.
@@ -288,14 +63,25 @@ class ClipboardSteps : public ::testing::Test
 protected:
     void SetUp() override
     {
+        gf::display::SetClipboardPatience(gf::testing::kScreenDeadline);
         ASSERT_TRUE(OpenClipboard(nullptr));
         EmptyClipboard();
         CloseClipboard();
     }
+    void TearDown() override { gf::display::SetClipboardPatience(gf::display::DesktopClipboard::kPatience); }
 };
 
-// A read that hangs fails here rather than holding the test.
-constexpr auto kNoHang = std::chrono::seconds(15);
+// The text a paste takes, as the paste of a path asks for it; nothing when none comes.
+std::optional<std::string> PastedText()
+{
+    if (!OpenClipboard(nullptr))
+        return std::nullopt;
+    std::optional<std::string> text;
+    if (const auto* got = static_cast<const char*>(GetClipboardData(CF_TEXT)))
+        text = got;
+    CloseClipboard();
+    return text;
+}
 } // namespace
 
 TEST_F(ClipboardSteps, PicturesOfOneAndEightMegabytesPasteWhole)
@@ -319,9 +105,10 @@ TEST_F(ClipboardSteps, PicturesOfOneAndEightMegabytesPasteWhole)
         // left waiting in a transfer of its picture as text.
         EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
         EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
-        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(owner.DataAsked(), 0) << "a question read the owner's data";
         EXPECT_TRUE(Same(ClipboardPicture(), theirs)) << "the picture did not paste whole";
-        EXPECT_LT(std::chrono::steady_clock::now() - start, kNoHang);
+        EXPECT_TRUE(gf::ui::ClipboardOwnerAnswered());
+        EXPECT_EQ(owner.Outwaited(), 0);
         EXPECT_TRUE(Eventually([&] { return owner.Finished() == 1 && !owner.Transferring(); }))
             << "the owner was left in a transfer";
     }
@@ -351,10 +138,14 @@ TEST_F(ClipboardSteps, ATransferThatStopsIsGivenUpAndItsLateStepsTaken)
     StepOwner owner(server.Name(), PngOf(theirs), {.stallAfter = 4});
     ASSERT_TRUE(owner.Owns());
 
-    // The owner stops after four steps of about seventeen: the paste ends empty, in time.
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(ClipboardPicture().rgb.empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, kNoHang);
+    // The owner stops after four steps of about seventeen: the paste gives up by itself,
+    // empty, and says the owner did not answer; the owner is still in its transfer.
+    {
+        ProgramsOwnPatience patience;
+        EXPECT_TRUE(ClipboardPicture().rgb.empty());
+    }
+    EXPECT_FALSE(gf::ui::ClipboardOwnerAnswered()) << "the paste did not say the owner did not answer";
+    EXPECT_EQ(owner.Outwaited(), 0) << "the paste waited until the owner went on by itself";
     EXPECT_TRUE(owner.Transferring());
     EXPECT_EQ(owner.TargetsAsked(), 1);
 
@@ -372,12 +163,94 @@ TEST_F(ClipboardSteps, ATransferThatStopsIsGivenUpAndItsLateStepsTaken)
     EXPECT_EQ(owner.Finished(), 2);
 }
 
-TEST_F(ClipboardSteps, AnOwnerThatNeverAnswersIsWaitedForOnce)
+// An owner that never answers: whether it offers text or a picture is known without
+// asking it again, and a paste gives up by itself, says so and does not ask it again.
+TEST_F(ClipboardSteps, AnOwnerThatNeverAnswersIsAskedOnceAndAPasteGivesUp)
 {
     GF_OPEN_SCREEN("640x480x24");
-    StepOwner owner(server.Name(), PngOf(MakePicture(4, 4, false)), {.answers = false});
+    ProgramText text;
+    StepOwner owner(server.Name(), PngOf(MakePicture(4, 4, false)), {.answers = StepOwner::Answers::Nothing});
     ASSERT_TRUE(owner.Owns());
+    ASSERT_TRUE(Eventually([&] { return owner.TargetsAsked() == 1; })) << "what the owner offers was not asked";
     for (int i = 0; i < 3; ++i)
+    {
         EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB)) << i;
-    EXPECT_EQ(owner.TargetsAsked(), 1) << "the menu's state waited on the owner more than once";
+        EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT)) << i;
+    }
+    EXPECT_EQ(owner.TargetsAsked(), 1) << "the menu's state asked the owner again";
+
+    ProgramsOwnPatience patience;
+    for (bool picture : {true, false})
+    {
+        SCOPED_TRACE(picture ? "picture" : "text");
+        if (picture)
+            EXPECT_TRUE(ClipboardPicture().rgb.empty());
+        else
+            EXPECT_FALSE(PastedText());
+        EXPECT_FALSE(gf::ui::ClipboardOwnerAnswered()) << "the paste did not say the owner did not answer";
+    }
+    EXPECT_EQ(owner.Outwaited(), 0) << "a paste waited until the owner let it go";
+    EXPECT_EQ(owner.TargetsAsked(), 1) << "asked again";
+    EXPECT_EQ(owner.DataAsked(), 0);
+}
+
+// An owner that said what it offers and then stops answering (a program stopped or hung):
+// the item's state comes from what it said; the paste asks once, gives up and says so;
+// after that the owner is not asked again until another program takes the clipboard.
+TEST_F(ClipboardSteps, AnOwnerThatStopsAnsweringIsNotAskedAgainUntilTheClipboardChangesHands)
+{
+    GF_OPEN_SCREEN("640x480x24");
+    ProgramText text;
+    const std::string path = "/pictures/red.png";
+    std::optional<StepOwner> owner;
+    owner.emplace(server.Name(), Bytes(path.begin(), path.end()),
+                  StepOwner::Options{.type = "UTF8_STRING", .answers = StepOwner::Answers::TargetsOnly});
+    ASSERT_TRUE(owner->Owns());
+    ASSERT_TRUE(Eventually([] { return IsClipboardFormatAvailable(CF_TEXT) != FALSE; }))
+        << "the text the owner announced was never known";
+    EXPECT_EQ(owner->DataAsked(), 0) << "a question read the owner's data";
+
+    {
+        ProgramsOwnPatience patience;
+        EXPECT_FALSE(PastedText());
+    }
+    EXPECT_FALSE(gf::ui::ClipboardOwnerAnswered()) << "the paste did not say the owner did not answer";
+    EXPECT_EQ(owner->Outwaited(), 0) << "the paste waited until the owner let it go";
+    EXPECT_EQ(owner->DataAsked(), 1);
+    // Pasting again asks nothing and says the same; the items are greyed.
+    EXPECT_FALSE(PastedText());
+    EXPECT_FALSE(gf::ui::ClipboardOwnerAnswered());
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+    EXPECT_EQ(owner->DataAsked(), 1) << "the owner that did not answer was asked again";
+    EXPECT_EQ(owner->TargetsAsked(), 1);
+
+    // Another program copies: it is asked, and its text pastes.
+    owner.reset();
+    const std::string blue = "/pictures/blue.png";
+    StepOwner next(server.Name(), Bytes(blue.begin(), blue.end()), {.type = "UTF8_STRING"});
+    ASSERT_TRUE(next.Owns());
+    EXPECT_TRUE(Eventually([] { return IsClipboardFormatAvailable(CF_TEXT) != FALSE; }));
+    EXPECT_EQ(PastedText(), blue);
+    EXPECT_TRUE(gf::ui::ClipboardOwnerAnswered());
+}
+
+// Two programs copy a path one after the other: each paste takes the text on the clipboard
+// then, and once no program holds the clipboard no text is offered.
+TEST_F(ClipboardSteps, EachPasteTakesTheTextOnTheClipboardNow)
+{
+    GF_OPEN_SCREEN("640x480x24");
+    ProgramText text;
+    for (const std::string path : {"/pictures/red.png", "/pictures/blue.png"})
+    {
+        SCOPED_TRACE(path);
+        StepOwner owner(server.Name(), Bytes(path.begin(), path.end()), {.type = "UTF8_STRING"});
+        ASSERT_TRUE(owner.Owns());
+        ASSERT_TRUE(Eventually([] { return IsClipboardFormatAvailable(CF_TEXT) != FALSE; }));
+        for (int paste = 0; paste < 2; ++paste)
+            EXPECT_EQ(PastedText(), path) << "paste " << paste;
+        EXPECT_EQ(owner.DataAsked(), 2) << "each paste reads the owner's text";
+    }
+    EXPECT_TRUE(Eventually([] { return IsClipboardFormatAvailable(CF_TEXT) == FALSE; }))
+        << "text is still offered after its program went";
+    EXPECT_FALSE(PastedText());
 }

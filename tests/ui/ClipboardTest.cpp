@@ -1,5 +1,7 @@
 #include "platform/ui/Clipboard.h"
 
+#include "platform/base/Memory.h"
+#include "platform/base/String.h"
 #include "tests/support/GlobalBlocks.h"
 
 #include <gtest/gtest.h>
@@ -104,7 +106,7 @@ TEST_F(Clipboard, TextFormsAreMadeFromEachOtherAndSharedWithOtherPrograms)
                                         shared = t;
                                         return true;
                                     },
-                                    [&] { return outside; }});
+                                    [&] { return outside; }, [&] { return !outside.empty(); }});
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();
     const std::u16string path = u"/home/me/Bilder/Grüße.png";
@@ -124,6 +126,66 @@ TEST_F(Clipboard, TextFormsAreMadeFromEachOtherAndSharedWithOtherPrograms)
     EXPECT_EQ(std::u16string(static_cast<const char16_t*>(GetClipboardData(CF_UNICODETEXT))), u"elsewhere");
     CloseClipboard();
 }
+// Another program's text is read when a paste asks for it, once for that paste, and kept
+// after it by nothing: the next paste reads what is on the desktop's clipboard then.
+// Whether text is offered is asked of what the other program announced, never read.
+TEST_F(Clipboard, AnotherProgramsTextIsReadForEachPasteAndKeptByNothing)
+{
+    std::u16string outside = u"/pictures/red.png";
+    int reads = 0, questions = 0;
+    bool silent = false;
+    gf::ui::SetTextClipboardBridge({[](const std::u16string&) { return true; },
+                                    [&] {
+                                        ++reads;
+                                        if (silent)
+                                            gf::ui::ClipboardOwnerDidNotAnswer();
+                                        return silent ? std::u16string() : outside;
+                                    },
+                                    [&] {
+                                        ++questions;
+                                        return !outside.empty();
+                                    }});
+    auto paste = [] {
+        std::string text = "(none)";
+        if (!OpenClipboard(nullptr))
+            return std::string("(not opened)");
+        const auto* wide = static_cast<const char16_t*>(GetClipboardData(CF_UNICODETEXT));
+        if (const auto* narrow = static_cast<const char*>(GetClipboardData(CF_TEXT)))
+        {
+            text = narrow;
+            if (!wide || gf::Utf16ToUtf8(wide) != text)
+                text += " (the two forms differ)";
+        }
+        CloseClipboard();
+        return text;
+    };
+    const long live = gf::testing::GlobalBlocksLive();
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+    EXPECT_EQ(questions, 2);
+    EXPECT_EQ(reads, 0) << "a question read the text";
+    EXPECT_EQ(paste(), "/pictures/red.png");
+    EXPECT_EQ(reads, 1) << "one read for both forms of one paste";
+    EXPECT_TRUE(gf::ui::ClipboardOwnerAnswered());
+    // Another program copies; the program hears nothing of it.
+    outside = u"/pictures/blue.png";
+    EXPECT_EQ(paste(), "/pictures/blue.png");
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(gf::testing::GlobalBlocksLive(), live) << "the text read was kept after the paste";
+    // An owner that does not answer: the paste gets nothing and can say why.
+    silent = true;
+    EXPECT_EQ(paste(), "(none)");
+    EXPECT_FALSE(gf::ui::ClipboardOwnerAnswered());
+    silent = false;
+    EXPECT_EQ(paste(), "/pictures/blue.png");
+    EXPECT_TRUE(gf::ui::ClipboardOwnerAnswered()) << "a new opening starts without the news";
+    // No program offers text any more.
+    outside.clear();
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+    EXPECT_EQ(paste(), "(none)");
+    EXPECT_EQ(gf::testing::GlobalBlocksLive(), live);
+}
+
 TEST_F(Clipboard, AfterAnotherProgramCopiesAPasteTakesItsText)
 {
     std::u16string outside = u"before";
@@ -132,7 +194,7 @@ TEST_F(Clipboard, AfterAnotherProgramCopiesAPasteTakesItsText)
                                         shared = t;
                                         return true;
                                     },
-                                    [&] { return outside; }});
+                                    [&] { return outside; }, [&] { return !outside.empty(); }});
     auto put = [](const std::u16string& text) {
         auto* block = static_cast<char16_t*>(GlobalAlloc(GMEM_FIXED, (text.size() + 1) * 2));
         std::memcpy(block, text.c_str(), (text.size() + 1) * 2);
