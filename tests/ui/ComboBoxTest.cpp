@@ -166,6 +166,49 @@ TEST_F(ComboBox, AltDownAltUpAndF4OpenTheListEnterTakesTheLitEntryEscapeLeavesIt
             }
 }
 
+TEST_F(ComboBox, TheFieldLightsItsChoiceAgainOnceItsListClosesByAnyKey)
+{
+    struct Closer
+    {
+        const char* name;
+        UINT vk;
+        bool alt;
+    };
+    const Closer closers[] = {{"Enter", VK_RETURN, false}, {"Escape", VK_ESCAPE, false}, {"F4", VK_F4, false},
+                              {"Alt+Up", VK_UP, true}, {"Alt+Down", VK_DOWN, true}};
+    auto press = [&](UINT vk, bool alt) {
+        if (alt)
+            gf::testing::KeyDown(VK_MENU);
+        gf::testing::PressKey(vk);
+        if (alt)
+            gf::testing::KeyUp(VK_MENU);
+        probe::PumpDialog(m_dlg);
+    };
+    auto field = [&] {
+        gf::testing::RunUntilIdle();
+        return gf::testing::WindowPixels(m_list).bgra;
+    };
+    SendMessage(m_list, CB_SETCURSEL, 0, 0);
+    SetFocus(m_edit);
+    const auto unfocused = field();
+    for (const Closer& c : closers)
+    {
+        SCOPED_TRACE(c.name);
+        SetFocus(m_list);
+        probe::PumpDialog(m_dlg);
+        press(VK_F4, false);
+        ASSERT_TRUE(SendMessage(m_list, CB_GETDROPPEDSTATE, 0, 0));
+        press(VK_DOWN, false);
+        press(c.vk, c.alt);
+        ASSERT_FALSE(SendMessage(m_list, CB_GETDROPPEDSTATE, 0, 0));
+        const auto shown = field();
+        InvalidateRect(m_list, nullptr, TRUE);
+        EXPECT_EQ(shown, field()) << "the field still shows its look from while the list was open";
+        EXPECT_NE(shown, unfocused) << "the field shows nothing of the focus";
+        SendMessage(m_list, CB_SETCURSEL, 0, 0);
+    }
+}
+
 TEST_F(ComboBox, TabAwayFromAnOpenListClosesItTakingTheLitEntry)
 {
     for (HWND combo : {m_list, m_edit})
