@@ -178,7 +178,8 @@ private:
     // Draws a caption centred in `bar` as CaptionPlace places it within `room`, shortened
     // with an ellipsis when it is wider than the room.
     static void DrawCaption(CDC* dc, const CString& text, const RECT& bar, const RECT& room);
-    // The last run's time right-aligned in the bar, when it fits there; its width (0: none).
+    // The last run's time right-aligned in the bar, when it fits there; the room it takes
+    // with the gap before it (0: none).
     int DrawRunTime(CDC* dc, const RECT& bar) const;
     // The width of one line of text in the selected font.
     static int TextWidth(CDC* dc, const CString& text);

@@ -20,6 +20,8 @@ constexpr COLORREF kPreviewUnlockFill = RGB(0xD9, 0x63, 0x56);
 constexpr COLORREF kPreviewEdgeColour = RGB(0x40, 0x40, 0x40);
 constexpr COLORREF kPreviewDivider = RGB(0x4A, 0x4E, 0x5B);
 constexpr COLORREF kPreviewTextWhite = RGB(255, 255, 255);
+// Between a caption and a run time beside it.
+constexpr int kCaptionGap = 4;
 
 // The system's message font at a pixel height.
 void MakePreviewMessageFont(CFont& font, int height)
@@ -178,7 +180,7 @@ int CGlowFurnaceView::DrawRunTime(CDC* dc, const RECT& bar) const
         return 0;
     RECT r = bar;
     dc->DrawText(time, &r, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
-    return width;
+    return width + kCaptionGap;
 }
 
 void CGlowFurnaceView::OnDraw(CDC* target)
@@ -300,7 +302,7 @@ void CGlowFurnaceView::DrawNormal(CDC* dc, int w, int h, CFont*)
     {
         CString time;
         time.Format(u"T:%dms", node->m_nTimeMs);
-        room.left = TextWidth(dc, time) + 4;
+        room.left = TextWidth(dc, time) + kCaptionGap;
     }
     if (locked)
         room.right = std::min(room.right, bar.right - 56 - 2);
