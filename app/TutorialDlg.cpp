@@ -142,7 +142,8 @@ CString CTutorialDlg::BuildPage()
 void CTutorialDlg::ShowPageButtons()
 {
     CString next;
-    next.Format(u"%s/tutorial/%s%d.htm", CPageHost::ProgramFolder().GetString(), m_strTopic.GetString(), m_nPage + 1);
+    next.Format(u"%s/tutorial/%s%d.htm", CPageHost::ProgramFolder().GetString(), m_strTopic.GetString(),
+                m_nPage + 1);
     const bool shown = !m_bMinimized;
     ShowItem(kHomeButton, shown ? SW_SHOW : SW_HIDE);
     ShowItem(kNextButton, shown && CHelpPaneDlg::FileExists(next) ? SW_SHOW : SW_HIDE);

@@ -250,10 +250,12 @@ void CGlowFurnaceView::DrawNormal(CDC* dc, int w, int h, CFont*)
             RECT left = bar;
             left.right = (bar.left + bar.right) / 2;
             dc->FillSolidRect(&left, kPreviewMainImageCaption);
-            DrawCaption(dc, CString(u"Main Image"), left, RECT{left.left, left.top, std::min(left.right, bar.right - timeWidth), left.bottom});
+            DrawCaption(dc, CString(u"Main Image"), left,
+                        RECT{left.left, left.top, std::min(left.right, bar.right - timeWidth), left.bottom});
             textRect.left = left.right;
         }
-        DrawCaption(dc, caption, textRect, RECT{textRect.left, textRect.top, bar.right - timeWidth, textRect.bottom});
+        DrawCaption(dc, caption, textRect,
+                    RECT{textRect.left, textRect.top, bar.right - timeWidth, textRect.bottom});
         if (flow.IsPaused())
             DrawPausedBand(dc, w, h / 2);
     }

@@ -298,7 +298,8 @@ void HtmlView::Paint()
     {
         RECT frame{client.left + 1, client.top + 1, client.right - 1, client.bottom - 1};
         if (m_barShown)
-            frame.right = std::max(frame.left, static_cast<LONG>(client.right - GetSystemMetrics(SM_CXVSCROLL)) - 1);
+            frame.right =
+                std::max(frame.left, static_cast<LONG>(client.right - GetSystemMetrics(SM_CXVSCROLL)) - 1);
         SetTextColor(dc, RGB(0, 0, 0));
         SetBkColor(dc, RGB(255, 255, 255));
         DrawFocusRect(dc, &frame);

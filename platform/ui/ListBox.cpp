@@ -429,8 +429,8 @@ LRESULT ListMessage(HWND h, ListState& s, UINT message, WPARAM wParam, LPARAM lP
     {
         if (Count(s) == 0 || (StyleOf(h) & LBS_NOSEL))
             return 0;
-        if (const std::optional<int> to = gf::ui::detail::ListKeyTarget(wParam, s.selected, Count(s),
-                                                                         VisibleRows(h, s) - 1))
+        if (const std::optional<int> to =
+                gf::ui::detail::ListKeyTarget(wParam, s.selected, Count(s), VisibleRows(h, s) - 1))
             SetSelection(h, s, *to, true);
         return 0;
     }

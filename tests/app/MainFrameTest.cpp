@@ -266,10 +266,12 @@ TEST_F(MainFrameTest, StatusBarShowsAndHidesItsBarWithACheckMarkAndTheLayoutKeep
 
 TEST_F(MainFrameTest, EveryCheckBoxRowOfEveryObjectFitsTheAdjustmentPane)
 {
-    CMainFrame::RegisterPaneFactory(CMainFrame::kAdjustmentPane, [](CMainFrame* frame, UINT) -> CWnd* {
-        auto pane = std::make_unique<CDockPaneWnd<CPane2Dlg>>();
-        return pane->Create(frame) ? pane.release() : nullptr;
-    });
+    CMainFrame::RegisterPaneFactory(CMainFrame::kAdjustmentPane,
+                                    [](CMainFrame* frame, UINT) -> CWnd*
+                                    {
+                                        auto pane = std::make_unique<CDockPaneWnd<CPane2Dlg>>();
+                                        return pane->Create(frame) ? pane.release() : nullptr;
+                                    });
     struct Unregister
     {
         ~Unregister() { CMainFrame::RegisterPaneFactory(CMainFrame::kAdjustmentPane, nullptr); }
@@ -288,8 +290,8 @@ TEST_F(MainFrameTest, EveryCheckBoxRowOfEveryObjectFitsTheAdjustmentPane)
     // pixels of an unmarked row's margin.
     const int room = (client.right - 15 - 5) - 24;
     HDC dc = ::GetDC(nullptr);
-    HFONT font = ::CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                              DEFAULT_QUALITY, FF_SWISS, u"Arial");
+    HFONT font = ::CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, u"Arial");
     HGDIOBJ old = ::SelectObject(dc, font);
     int widest = 0;
     CString widestText;

@@ -206,7 +206,8 @@ TEST_F(TutorialTest, MinimizeShrinksToAStripAndRestoreBringsItBack)
 TEST_F(TutorialTest, MinimisedTheButtonsItsStripCutsOffTakeNoFocusUntilRestored)
 {
     CTutorialDlg& t = Open();
-    auto ids = [&] {
+    auto ids = [&]
+    {
         std::vector<int> out;
         for (HWND h : gf::testing::ShownTabStops(t.m_hWnd))
             out.push_back(GetDlgCtrlID(h));

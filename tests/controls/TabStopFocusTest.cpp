@@ -10,10 +10,13 @@ TEST(TabStopFocus, EveryTabStopOfTheProgramsDialogsShowsTheFocus)
 {
     gf::testing::ResetInput();
     // The program's own templates on the themed base.
-    const themed::Walked walked = themed::WalkTabStops(themed::kProgramDialogs, [](themed::PressRecorder& dlg, HWND h) {
-        EXPECT_TRUE(gf::testing::ShowsTheFocus(dlg, h, [&] { gf::testing::TabOnto(dlg, h); }));
-        return true;
-    });
+    const themed::Walked walked = themed::WalkTabStops(
+        themed::kProgramDialogs,
+        [](themed::PressRecorder& dlg, HWND h)
+        {
+            EXPECT_TRUE(gf::testing::ShowsTheFocus(dlg, h, [&] { gf::testing::TabOnto(dlg, h); }));
+            return true;
+        });
     EXPECT_EQ(walked.dialogs, static_cast<int>(themed::kProgramDialogs.size()));
     EXPECT_GT(walked.stops, 15);
 
@@ -23,7 +26,8 @@ TEST(TabStopFocus, EveryTabStopOfTheProgramsDialogsShowsTheFocus)
     for (const BOOL open : {TRUE, FALSE})
     {
         SCOPED_TRACE(open ? "open" : "save");
-        gf::testing::DrivenDialog<CFileDialog> dlg(open, u"*.flow", u"*.flow", 0, u"Flow (*.flow)|*.flow|All (*.*)|*.*||");
+        gf::testing::DrivenDialog<CFileDialog> dlg(open, u"*.flow", u"*.flow", 0,
+                                                   u"Flow (*.flow)|*.flow|All (*.*)|*.*||");
         dlg.m_ofn.lpstrInitialDir = folder.c_str();
         int stops = 0;
         dlg.steps = {[&](HWND d) { stops = gf::testing::ExpectEveryTabStopShowsTheFocus(d); },

@@ -74,7 +74,8 @@ public:
 
 // The program's pop-up dialog templates with a default button; the script editor's (its
 // Cancel hidden, Enter kept by its code editor) stands apart.
-inline const std::vector<UINT> kProgramDialogs = {133, 134, 303, 315, 316, 326, 314, 288, 294, 301, 322, 291, 323, 304, 328};
+inline const std::vector<UINT> kProgramDialogs = {133, 134, 303, 315, 316, 326, 314, 288,
+                                                  294, 301, 322, 291, 323, 304, 328};
 inline constexpr UINT kScriptEditorDialog = 312;
 
 // A shown copy of one of the program's templates on the themed base, recording only the

@@ -36,9 +36,10 @@ inline std::vector<COLORREF> PixelsAround(HWND dlg, HWND control)
     ::GetWindowRect(control, &r);
     ::MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&r), 2);
     std::vector<COLORREF> out;
-    for (int y = std::max(0, static_cast<int>(r.top) - 2); y < std::min(px.height, static_cast<int>(r.bottom) + 2); ++y)
-        for (int x = std::max(0, static_cast<int>(r.left) - 2); x < std::min(px.width, static_cast<int>(r.right) + 2);
-             ++x)
+    for (int y = std::max(0, static_cast<int>(r.top) - 2);
+         y < std::min(px.height, static_cast<int>(r.bottom) + 2); ++y)
+        for (int x = std::max(0, static_cast<int>(r.left) - 2);
+             x < std::min(px.width, static_cast<int>(r.right) + 2); ++x)
             out.push_back(px.At(x, y));
     return out;
 }
@@ -59,16 +60,17 @@ inline void TabOnto(HWND dlg, HWND stop)
 
 // Whether the control looks otherwise with the focus given by `focus` than with the
 // focus on the dialog itself.
-template <typename Focus> ::testing::AssertionResult ShowsTheFocus(HWND dlg, HWND control, Focus focus)
+template <typename Focus>::testing::AssertionResult ShowsTheFocus(HWND dlg, HWND control, Focus focus)
 {
     ::SetFocus(dlg);
     const std::vector<COLORREF> without = PixelsAround(dlg, control);
     focus();
     if (::GetFocus() != control)
-        return ::testing::AssertionFailure() << "control " << GetDlgCtrlID(control) << " did not take the focus";
+        return ::testing::AssertionFailure()
+               << "control " << GetDlgCtrlID(control) << " did not take the focus";
     if (PixelsAround(dlg, control) == without)
-        return ::testing::AssertionFailure() << "control " << GetDlgCtrlID(control)
-                                             << " shows nothing of the focus";
+        return ::testing::AssertionFailure()
+               << "control " << GetDlgCtrlID(control) << " shows nothing of the focus";
     return ::testing::AssertionSuccess();
 }
 

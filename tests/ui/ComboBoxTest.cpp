@@ -174,9 +174,13 @@ TEST_F(ComboBox, TheFieldLightsItsChoiceAgainOnceItsListClosesByAnyKey)
         UINT vk;
         bool alt;
     };
-    const Closer closers[] = {{"Enter", VK_RETURN, false}, {"Escape", VK_ESCAPE, false}, {"F4", VK_F4, false},
-                              {"Alt+Up", VK_UP, true}, {"Alt+Down", VK_DOWN, true}};
-    auto press = [&](UINT vk, bool alt) {
+    const Closer closers[] = {{"Enter", VK_RETURN, false},
+                              {"Escape", VK_ESCAPE, false},
+                              {"F4", VK_F4, false},
+                              {"Alt+Up", VK_UP, true},
+                              {"Alt+Down", VK_DOWN, true}};
+    auto press = [&](UINT vk, bool alt)
+    {
         if (alt)
             gf::testing::KeyDown(VK_MENU);
         gf::testing::PressKey(vk);
@@ -184,7 +188,8 @@ TEST_F(ComboBox, TheFieldLightsItsChoiceAgainOnceItsListClosesByAnyKey)
             gf::testing::KeyUp(VK_MENU);
         probe::PumpDialog(m_dlg);
     };
-    auto field = [&] {
+    auto field = [&]
+    {
         gf::testing::RunUntilIdle();
         return gf::testing::WindowPixels(m_list).bgra;
     };
