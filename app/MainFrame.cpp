@@ -205,7 +205,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     m_bLayoutLocked = 1;
     m_paneManager.CreatePane(kBrowserPane, RECT{0, 0, 400, 80}, xtpPaneDockBottom);
     CDockingPane* images = m_paneManager.CreatePane(kImagesPane, RECT{0, 0, 200, 500}, xtpPaneDockLeft);
-    CDockingPane* adjust = m_paneManager.CreatePane(kAdjustmentPane, RECT{0, 0, 200, 250}, xtpPaneDockRight);
+    // Wide enough for the longest check box row of the built-in objects beside its margin.
+    CDockingPane* adjust = m_paneManager.CreatePane(kAdjustmentPane, RECT{0, 0, 212, 250}, xtpPaneDockRight);
     m_paneManager.CreatePane(kQuickHelpPane, RECT{0, 0, 100, 80}, xtpPaneDockBottom, adjust);
     images->SetOptions(xtpPaneNoCloseable | xtpPaneNoHideable);
     adjust->SetOptions(xtpPaneNoCloseable | xtpPaneNoHideable);

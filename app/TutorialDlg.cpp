@@ -130,15 +130,24 @@ void CTutorialDlg::ShowTopic(const CString& topic)
 CString CTutorialDlg::BuildPage()
 {
     const CString base = CPageHost::ProgramFolder() + u"/tutorial/" + m_strTopic;
-    CString next, picture, page;
-    next.Format(u"%s%d.htm", base.GetString(), m_nPage + 1);
+    CString picture, page;
     picture.Format(u"%s%d.jpg", base.GetString(), m_nPage);
     page.Format(u"%s%d.htm", base.GetString(), m_nPage);
-    ShowItem(kNextButton, CHelpPaneDlg::FileExists(next) ? SW_SHOW : SW_HIDE);
-    ShowItem(kPreviousButton, m_nPage != 0 ? SW_SHOW : SW_HIDE);
+    ShowPageButtons();
     if (m_wndPicture && CHelpPaneDlg::FileExists(picture))
         m_wndPicture->LoadPicture(picture);
     return page;
+}
+
+void CTutorialDlg::ShowPageButtons()
+{
+    CString next;
+    next.Format(u"%s/tutorial/%s%d.htm", CPageHost::ProgramFolder().GetString(), m_strTopic.GetString(),
+                m_nPage + 1);
+    const bool shown = !m_bMinimized;
+    ShowItem(kHomeButton, shown ? SW_SHOW : SW_HIDE);
+    ShowItem(kNextButton, shown && CHelpPaneDlg::FileExists(next) ? SW_SHOW : SW_HIDE);
+    ShowItem(kPreviousButton, shown && m_nPage != 0 ? SW_SHOW : SW_HIDE);
 }
 
 void CTutorialDlg::OnHome()
@@ -181,6 +190,7 @@ void CTutorialDlg::OnMinimize()
         ::SetWindowPos(m_hWnd, nullptr, window.left, window.bottom - kStripHeight, m_nSavedWidth, kStripHeight,
                        SWP_NOZORDER | SWP_NOACTIVATE);
         m_bMinimized = TRUE;
+        ShowPageButtons();
     }
     else
     {
@@ -193,6 +203,7 @@ void CTutorialDlg::OnMinimize()
         TutorialMoveChildTo(m_hWnd, minimize, m_nSavedHeight - 32);
         TutorialMoveChildTo(m_hWnd, close, m_nSavedHeight - 32);
         m_bMinimized = FALSE;
+        ShowPageButtons();
     }
     Invalidate(TRUE);
 }

@@ -62,5 +62,8 @@ private:
     // The current page's path; on the way shows Next when the following page
     // exists, Previous past page 0, and the page's picture when there is one.
     CString BuildPage();
+    // Home always, Previous and Next where the page has one; none while minimised, as the
+    // strip cuts them off.
+    void ShowPageButtons();
     void PlaceAtFrameCorner();
 };

@@ -114,6 +114,10 @@ public:
     CSize GetScaledSize() const { return m_szScaled; }
     BOOL IsRegionStale() const { return m_bRegionStale; }
     const RECT& GetUnlockRect() const { return m_rcUnlock; }
+    // Where a caption `width` pixels wide goes in a caption bar: centred in `bar`, moved
+    // as little as it must to stay within `room`, the part of the bar the other texts
+    // on it leave; empty when it is wider than the room.
+    static RECT CaptionPlace(int width, const RECT& bar, const RECT& room);
     IPreviewBrowser* GetBrowser() const { return m_pBrowser.get(); }
     CThreadProgressWnd& GetProgressStrip() { return m_wndProgress; }
     CBlackScrollBar& GetHScroll() { return m_wndHScroll; }
@@ -171,6 +175,14 @@ private:
     RECT PreviewSizeCover(const CQuickBitmap& bitmap, int x, int y) const;
     // A caption bar from y 0 over [left, right); returns its rectangle.
     RECT CaptionBar(CDC* dc, int left, int right, COLORREF colour) const;
+    // Draws a caption centred in `bar` as CaptionPlace places it within `room`, shortened
+    // with an ellipsis when it is wider than the room.
+    static void DrawCaption(CDC* dc, const CString& text, const RECT& bar, const RECT& room);
+    // The last run's time right-aligned in the bar, when it fits there; the room it takes
+    // with the gap before it (0: none).
+    int DrawRunTime(CDC* dc, const RECT& bar) const;
+    // The width of one line of text in the selected font.
+    static int TextWidth(CDC* dc, const CString& text);
 
     int m_bDragging = 0;
     CPoint m_ptLast{0, 0};

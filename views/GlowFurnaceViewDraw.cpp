@@ -20,6 +20,8 @@ constexpr COLORREF kPreviewUnlockFill = RGB(0xD9, 0x63, 0x56);
 constexpr COLORREF kPreviewEdgeColour = RGB(0x40, 0x40, 0x40);
 constexpr COLORREF kPreviewDivider = RGB(0x4A, 0x4E, 0x5B);
 constexpr COLORREF kPreviewTextWhite = RGB(255, 255, 255);
+// Between a caption and a run time beside it.
+constexpr int kCaptionGap = 4;
 
 // The system's message font at a pixel height.
 void MakePreviewMessageFont(CFont& font, int height)
@@ -130,6 +132,57 @@ RECT CGlowFurnaceView::CaptionBar(CDC* dc, int left, int right, COLORREF colour)
     return bar;
 }
 
+RECT CGlowFurnaceView::CaptionPlace(int width, const RECT& bar, const RECT& room)
+{
+    if (width > room.right - room.left)
+        return RECT{};
+    int left = bar.left + (bar.right - bar.left - width) / 2;
+    left = std::clamp(left, static_cast<int>(room.left), static_cast<int>(room.right) - width);
+    return RECT{left, bar.top, left + width, bar.bottom};
+}
+
+int CGlowFurnaceView::TextWidth(CDC* dc, const CString& text)
+{
+    RECT measure{0, 0, 0, 0};
+    dc->DrawText(text, &measure, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    return measure.right - measure.left;
+}
+
+void CGlowFurnaceView::DrawCaption(CDC* dc, const CString& text, const RECT& bar, const RECT& room)
+{
+    if (room.right <= room.left)
+        return;
+    const int width = TextWidth(dc, text);
+    RECT place = CaptionPlace(width, bar, room);
+    if (place.right > place.left)
+    {
+        // Centred as the bar centres it when nothing is in the way.
+        RECT centred = bar;
+        if (place.left == bar.left + (bar.right - bar.left - width) / 2)
+            dc->DrawText(text, &centred, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        else
+            dc->DrawText(text, &place, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        return;
+    }
+    place = RECT{room.left, bar.top, room.right, bar.bottom};
+    dc->DrawText(text, &place, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+}
+
+int CGlowFurnaceView::DrawRunTime(CDC* dc, const RECT& bar) const
+{
+    const CGlowFurnaceDoc* doc = GetDocument();
+    if (doc->m_nRunDuration <= 0)
+        return 0;
+    CString time;
+    time.Format(u"T: %dms ", doc->m_nRunDuration);
+    const int width = TextWidth(dc, time);
+    if (width > bar.right - bar.left)
+        return 0;
+    RECT r = bar;
+    dc->DrawText(time, &r, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+    return width + kCaptionGap;
+}
+
 void CGlowFurnaceView::OnDraw(CDC* target)
 {
     RECT client;
@@ -190,21 +243,19 @@ void CGlowFurnaceView::DrawNormal(CDC* dc, int w, int h, CFont*)
             caption += resized;
         }
         RECT textRect = bar;
+        // The run time keeps the bar's right end; the caption takes what is left.
+        const int timeWidth = DrawRunTime(dc, bar);
         if (doc->m_bSplitView)
         {
             RECT left = bar;
             left.right = (bar.left + bar.right) / 2;
             dc->FillSolidRect(&left, kPreviewMainImageCaption);
-            dc->DrawText(CString(u"Main Image"), &left, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            DrawCaption(dc, CString(u"Main Image"), left,
+                        RECT{left.left, left.top, std::min(left.right, bar.right - timeWidth), left.bottom});
             textRect.left = left.right;
         }
-        dc->DrawText(caption, &textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        if (doc->m_nRunDuration > 0)
-        {
-            CString time;
-            time.Format(u"T: %dms ", doc->m_nRunDuration);
-            dc->DrawText(time, &bar, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
-        }
+        DrawCaption(dc, caption, textRect,
+                    RECT{textRect.left, textRect.top, bar.right - timeWidth, textRect.bottom});
         if (flow.IsPaused())
             DrawPausedBand(dc, w, h / 2);
     }
@@ -245,8 +296,19 @@ void CGlowFurnaceView::DrawNormal(CDC* dc, int w, int h, CFont*)
     if (!locked && title.Left(6) == CString(u"Mask ("))
         barColour = RGB(0, 0, 0);
     const RECT bar = CaptionBar(dc, -5, half - 5, barColour);
-    RECT titleRect = bar;
-    dc->DrawText(title, &titleRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    // The title keeps clear of the object's run time at the bar's left end, of the
+    // Unlock button and of the divider, which covers the bar's right end.
+    RECT room{0, bar.top, std::min(static_cast<int>(bar.right), half - 12), bar.bottom};
+    const int shown = locked ? locked : flow.m_nSelectedID;
+    if (const CGraphNode* node = shown ? flow.FindNode(shown) : nullptr)
+    {
+        CString time;
+        time.Format(u"T:%dms", node->m_nTimeMs);
+        room.left = TextWidth(dc, time) + kCaptionGap;
+    }
+    if (locked)
+        room.right = std::min(room.right, bar.right - 56 - 2);
+    DrawCaption(dc, title, bar, room);
     if (locked)
     {
         m_rcUnlock = RECT{bar.right - 56, bar.top, bar.right - 6, bar.bottom};
@@ -296,14 +358,8 @@ void CGlowFurnaceView::DrawLarge(CDC* dc, int w, int h, CFont*)
             resized.Format(u" (Resized: %d%%)", percent);
             caption += resized;
         }
-        RECT textRect = bar;
-        dc->DrawText(caption, &textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        if (doc->m_nRunDuration > 0)
-        {
-            CString time;
-            time.Format(u"T: %dms ", doc->m_nRunDuration);
-            dc->DrawText(time, &bar, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
-        }
+        const int timeWidth = DrawRunTime(dc, bar);
+        DrawCaption(dc, caption, bar, RECT{bar.left, bar.top, bar.right - timeWidth, bar.bottom});
         if (doc->m_Flow.IsPaused())
             DrawPausedBand(dc, w - 12, (h - 12) / 2);
         if (m_wndProgress.IsCreated() && m_wndProgress.IsShown())

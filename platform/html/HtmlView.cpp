@@ -293,6 +293,17 @@ void HtmlView::Paint()
         m_container.EndDraw();
         RestoreDC(dc, -1);
     }
+    // The page takes the scrolling keys: a dotted frame inside its edge says it has them.
+    if (GetFocus() == m_hwnd)
+    {
+        RECT frame{client.left + 1, client.top + 1, client.right - 1, client.bottom - 1};
+        if (m_barShown)
+            frame.right =
+                std::max(frame.left, static_cast<LONG>(client.right - GetSystemMetrics(SM_CXVSCROLL)) - 1);
+        SetTextColor(dc, RGB(0, 0, 0));
+        SetBkColor(dc, RGB(255, 255, 255));
+        DrawFocusRect(dc, &frame);
+    }
     EndPaint(m_hwnd, &ps);
 }
 
@@ -444,6 +455,10 @@ bool HtmlView::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         return true;
     case WM_KEYDOWN:
         return ScrollKey(static_cast<UINT>(wParam));
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        InvalidateRect(m_hwnd, nullptr, FALSE);
+        return false;
     case WM_VSCROLL:
     {
         // The bar's steps are the keys' steps.

@@ -23,7 +23,8 @@ BOOL CColorPicker::CreateOver(CWnd* dialog, int placeholderId, UINT id)
     ::GetWindowRect(placeholder, &r);
     ::MapWindowPoints(nullptr, dialog->GetSafeHwnd(), reinterpret_cast<LPPOINT>(&r), 2);
     ::ShowWindow(placeholder, SW_HIDE);
-    return CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, r, dialog, id);
+    // It opens by the mouse only: it takes no keys, so Tab does not stop on it.
+    return CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, r, dialog, id);
 }
 
 void CColorPicker::SetColor(COLORREF colour)

@@ -94,6 +94,8 @@ void Drop(HWND h, ComboState& s, bool down)
         ShowWindow(s.list, SW_HIDE);
         NotifyParent(h, CBN_CLOSEUP);
     }
+    // The field lights its choice only while the list is closed.
+    InvalidateRect(h, nullptr, TRUE);
 }
 
 void Select(HWND h, ComboState& s, int index, bool notify)
@@ -161,30 +163,12 @@ bool ComboKey(HWND h, ComboState& s, UINT message, WPARAM vk)
     if (s.edit && vk != VK_UP && vk != VK_DOWN)
         return false;
     const int count = static_cast<int>(SendMessage(s.list, LB_GETCOUNT, 0, 0));
-    const int at = Selected(s);
-    int to = at;
-    switch (vk)
-    {
-    case VK_UP:
-    case VK_LEFT:
-        to = at < 0 ? 0 : at - 1;
-        break;
-    case VK_DOWN:
-    case VK_RIGHT:
-        to = at < 0 ? 0 : at + 1;
-        break;
-    case VK_HOME:
-        to = 0;
-        break;
-    case VK_END:
-        to = count - 1;
-        break;
-    default:
+    const std::optional<int> target = gf::ui::detail::ListKeyTarget(vk, Selected(s), count, -1);
+    if (!target)
         return false;
-    }
     if (count == 0)
         return true;
-    to = std::clamp(to, 0, count - 1);
+    const int to = *target;
     if (open)
     {
         // In the open list the keys light an entry; Enter makes it the choice.

@@ -91,6 +91,16 @@ void Fill(HDC dc, RECT r, COLORREF c)
     DeleteObject(b);
 }
 
+// The dotted frame of the control that has the focus.
+void DrawFocus(HDC dc, RECT r)
+{
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkColor(dc, RGB(255, 255, 255));
+    DrawFocusRect(dc, &r);
+}
+
 // A disc of the given radius centred in the square r, row by row: pixel (x, y)
 // belongs to it when its centre lies within the radius. No edge is blended.
 void FillDisc(HDC dc, RECT r, double radius, COLORREF c)
@@ -250,11 +260,15 @@ void PaintButton(HWND h, HDC dc)
         }
         RECT label{r.left + box + 4, r.top, r.right, r.bottom};
         DrawLabel(h, dc, label, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
+        if (state & BST_FOCUS)
+            DrawFocus(dc, label);
         return;
     }
     Fill(dc, r, (state & BST_PUSHED) ? RGB(204, 228, 247) : RGB(225, 225, 225));
     Frame(dc, r, type == BS_DEFPUSHBUTTON ? RGB(0, 120, 215) : RGB(173, 173, 173));
     DrawLabel(h, dc, r, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+    if (state & BST_FOCUS)
+        DrawFocus(dc, RECT{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3});
 }
 
 LRESULT ButtonProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)

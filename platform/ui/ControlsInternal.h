@@ -1,10 +1,12 @@
 #pragma once
 // Helpers the standard control classes share.
 
+#include "platform/ui/Input.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace gf::ui::detail
@@ -89,6 +91,41 @@ private:
     HBRUSH m_brush = nullptr;
     bool m_owned = false;
 };
+
+// Where a key moves the choice of a list of `count` entries from `at` (-1 for none): the
+// arrows one entry (none chosen: the first), Home and End to the ends, and, when `page`
+// is 0 or more, Page Up and Page Down that many entries. The result stays in the list
+// (-1 when it is empty); nullopt for any other key.
+inline std::optional<int> ListKeyTarget(WPARAM vk, int at, int count, int page)
+{
+    int to = at;
+    switch (vk)
+    {
+    case VK_UP:
+    case VK_LEFT:
+        to = at < 0 ? 0 : at - 1;
+        break;
+    case VK_DOWN:
+    case VK_RIGHT:
+        to = at < 0 ? 0 : at + 1;
+        break;
+    case VK_PRIOR:
+    case VK_NEXT:
+        if (page < 0)
+            return std::nullopt;
+        to = std::max(at, 0) + (vk == VK_PRIOR ? -page : page);
+        break;
+    case VK_HOME:
+        to = 0;
+        break;
+    case VK_END:
+        to = count - 1;
+        break;
+    default:
+        return std::nullopt;
+    }
+    return count > 0 ? std::clamp(to, 0, count - 1) : -1;
+}
 
 // Answers WM_PAINT with paint(dc).
 template <typename Paint> LRESULT PaintWith(HWND h, Paint paint)

@@ -429,34 +429,9 @@ LRESULT ListMessage(HWND h, ListState& s, UINT message, WPARAM wParam, LPARAM lP
     {
         if (Count(s) == 0 || (StyleOf(h) & LBS_NOSEL))
             return 0;
-        const int rows = VisibleRows(h, s);
-        int to = s.selected;
-        switch (wParam)
-        {
-        case VK_UP:
-        case VK_LEFT:
-            to = to < 0 ? 0 : to - 1;
-            break;
-        case VK_DOWN:
-        case VK_RIGHT:
-            to = to < 0 ? 0 : to + 1;
-            break;
-        case VK_PRIOR:
-            to = (to < 0 ? 0 : to) - (rows - 1);
-            break;
-        case VK_NEXT:
-            to = (to < 0 ? 0 : to) + (rows - 1);
-            break;
-        case VK_HOME:
-            to = 0;
-            break;
-        case VK_END:
-            to = Count(s) - 1;
-            break;
-        default:
-            return 0;
-        }
-        SetSelection(h, s, std::clamp(to, 0, Count(s) - 1), true);
+        if (const std::optional<int> to =
+                gf::ui::detail::ListKeyTarget(wParam, s.selected, Count(s), VisibleRows(h, s) - 1))
+            SetSelection(h, s, *to, true);
         return 0;
     }
     case WM_MOUSEMOVE:

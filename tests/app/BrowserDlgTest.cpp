@@ -14,6 +14,8 @@
 #include "EnvVar.h"
 #include "TempDir.h"
 
+#include "tests/support/TabStops.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -132,6 +134,13 @@ TEST_F(BrowserDlgTest, TheFirstOpeningShowsTheTopLevelOverTheView)
     EXPECT_EQ(r.right - r.left, 960);
     EXPECT_EQ(r.bottom - r.top, 460);
     EXPECT_TRUE(frame.handed.empty()) << "the top level is no listing";
+}
+
+TEST_F(BrowserDlgTest, EveryTabStopTheSmallCloseButtonTooShowsTheFocus)
+{
+    TestBrowserDlg& d = Open();
+    ASSERT_TRUE(IsWindowVisible(d.GetItem(IDC_BROWSER_CLOSE)));
+    EXPECT_EQ(gf::testing::ExpectEveryTabStopShowsTheFocus(d.m_hWnd), 3) << "Folder Up, Load Manually, close";
 }
 
 TEST_F(BrowserDlgTest, AFinishedListingHandsTheFilesOverAndSavesThePlace)

@@ -363,6 +363,9 @@ TEST_F(HelpPaneTest, APageLongerThanThePaneScrollsByTheWheelAndByPageDown)
             ::DispatchMessage(&key);
     }
     gf::testing::RunUntilIdle();
+    // Compared without the focus, which the page frames.
+    ::SetFocus(frame.m_hWnd);
+    gf::testing::RunUntilIdle();
     EXPECT_EQ(gf::testing::WindowPixels(html).bgra, top.bgra);
 }
 

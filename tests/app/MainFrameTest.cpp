@@ -1,4 +1,12 @@
 #include "app/MainFrame.h"
+#include "app/DockPaneWnd.h"
+#include "app/Pane2Dlg.h"
+#include "flow/GraphConstants.h"
+#include "flow/GraphNode.h"
+#include "flow/NodeRegistry.h"
+#include "platform/gdi/Win32Gdi.h"
+
+#include <memory>
 #include "platform/files/Profile.h"
 #include "platform/ui/Testing.h"
 #include "resources/Menus.h"
@@ -254,4 +262,55 @@ TEST_F(MainFrameTest, StatusBarShowsAndHidesItsBarWithACheckMarkAndTheLayoutKeep
     {
     }
     DestroyMenu(menu);
+}
+
+TEST_F(MainFrameTest, EveryCheckBoxRowOfEveryObjectFitsTheAdjustmentPane)
+{
+    CMainFrame::RegisterPaneFactory(CMainFrame::kAdjustmentPane,
+                                    [](CMainFrame* frame, UINT) -> CWnd*
+                                    {
+                                        auto pane = std::make_unique<CDockPaneWnd<CPane2Dlg>>();
+                                        return pane->Create(frame) ? pane.release() : nullptr;
+                                    });
+    struct Unregister
+    {
+        ~Unregister() { CMainFrame::RegisterPaneFactory(CMainFrame::kAdjustmentPane, nullptr); }
+    } unregister;
+    CMainFrame frame;
+    ASSERT_TRUE(frame.LoadFrame(u"GlowFurnace"));
+    frame.ShowWindow(SW_SHOW);
+    // The size at which the preview's two halves were found too narrow for their captions.
+    frame.MoveWindow(0, 0, 669, 507);
+    gf::testing::RunUntilIdle();
+    CPane2Dlg* pane = frame.AdjustmentPane();
+    ASSERT_NE(pane, nullptr);
+    RECT client{};
+    pane->m_wndEditor.GetClientRect(&client);
+    // A check box row's text lies in (24, W - 5), W being the editor's right less the 15
+    // pixels of an unmarked row's margin.
+    const int room = (client.right - 15 - 5) - 24;
+    HDC dc = ::GetDC(nullptr);
+    HFONT font = ::CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, u"Arial");
+    HGDIOBJ old = ::SelectObject(dc, font);
+    int widest = 0;
+    CString widestText;
+    for (int type : RegisteredNodeTypes())
+    {
+        std::unique_ptr<CGraphNode> node(FindNodeClass(type)());
+        for (int row = 0; row < node->m_Params.GetCount(); ++row)
+        {
+            if (node->m_Params.GetType(row) != TYPE_CHECKBOX)
+                continue;
+            const CString text = node->m_Params.GetLabel(row);
+            RECT r{0, 0, 0, 0};
+            ::DrawText(dc, text.GetString(), text.GetLength(), &r, DT_CALCRECT | DT_SINGLELINE);
+            if (r.right > widest)
+                widest = r.right, widestText = text;
+        }
+    }
+    ::SelectObject(dc, old);
+    ::DeleteObject(font);
+    ::ReleaseDC(nullptr, dc);
+    EXPECT_LE(widest, room) << widestText.ToUtf8() << " in an editor " << client.right << " wide";
 }

@@ -10,6 +10,7 @@
 
 #include "PageDlgSupport.h"
 #include "tests/support/PrintCString.h"
+#include "tests/support/TabStops.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,32 @@ TEST_F(TutorialTest, MinimizeShrinksToAStripAndRestoreBringsItBack)
     EXPECT_TRUE(IsWindowVisible(t.m_wndHtml.m_hWnd));
     GetWindowRect(t.GetItem(IDC_TUTORIAL_MINIMIZE), &button);
     EXPECT_EQ(button.top - after.top, (before.bottom - before.top) - 32);
+}
+
+TEST_F(TutorialTest, MinimisedTheButtonsItsStripCutsOffTakeNoFocusUntilRestored)
+{
+    CTutorialDlg& t = Open();
+    auto ids = [&]
+    {
+        std::vector<int> out;
+        for (HWND h : gf::testing::ShownTabStops(t.m_hWnd))
+            out.push_back(GetDlgCtrlID(h));
+        return out;
+    };
+    const std::vector<int> open{IDC_TUTORIAL_HOME, IDC_TUTORIAL_NEXT, IDC_TUTORIAL_MINIMIZE, IDCANCEL};
+    ASSERT_EQ(ids(), open);
+    EXPECT_EQ(gf::testing::ExpectEveryTabStopShowsTheFocus(t.m_hWnd), 4);
+    // By keys, as the user minimises it: Space on Minimize.
+    ::SetFocus(t.GetItem(IDC_TUTORIAL_MINIMIZE));
+    gf::testing::PressKey(VK_SPACE);
+    gf::testing::RunUntilIdle();
+    ASSERT_TRUE(t.m_bMinimized);
+    EXPECT_EQ(ids(), (std::vector<int>{IDC_TUTORIAL_MINIMIZE, IDCANCEL}));
+    EXPECT_EQ(gf::testing::ExpectEveryTabStopShowsTheFocus(t.m_hWnd), 2);
+    for (int id : {IDC_TUTORIAL_HOME, IDC_TUTORIAL_PREVIOUS, IDC_TUTORIAL_NEXT})
+        EXPECT_FALSE(IsWindowVisible(t.GetItem(id))) << id;
+    Press(t, IDC_TUTORIAL_MINIMIZE);
+    EXPECT_EQ(ids(), open) << "restored, the page's own buttons come back";
 }
 
 TEST_F(TutorialTest, ShowingItWhileMinimisedRestoresItAndBlinks)

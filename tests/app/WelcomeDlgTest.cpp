@@ -12,6 +12,8 @@
 #include "PageDlgSupport.h"
 #include "tests/support/PrintCString.h"
 
+#include "tests/support/TabStops.h"
+
 #include <gtest/gtest.h>
 
 using pagetest::Command;
@@ -84,6 +86,15 @@ TEST_F(WelcomeTest, OpensOnTheWelcomePageWithTheStoredStartChoice)
         w.DestroyWindow();
         EXPECT_EQ(g_pWelcomeDlg, nullptr);
     }
+}
+
+TEST_F(WelcomeTest, TheFirstFocusAndEveryTabStopShowTheFocus)
+{
+    CWelcomeDlg& w = Open();
+    HWND page = w.m_wndHtml.m_hWnd;
+    ASSERT_EQ(::GetFocus(), page) << "the page takes the first focus";
+    EXPECT_TRUE(gf::testing::ShowsTheFocus(w.m_hWnd, page, [&] { ::SetFocus(page); }));
+    EXPECT_EQ(gf::testing::ExpectEveryTabStopShowsTheFocus(w.m_hWnd), 2);
 }
 
 TEST_F(WelcomeTest, ThePageLiesBetweenTheTitleAndTheButtonRow)

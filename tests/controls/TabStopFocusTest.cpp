@@ -2,63 +2,37 @@
 // with the focus differ from its pixels without it.
 #include "ThemedDialog.h"
 
-#include "platform/gdi/Testing.h"
-
-#include <string>
-
-namespace
-{
-// The pixels of the dialog around one control (a frame drawn just outside counts).
-std::vector<COLORREF> Around(HWND dlg, HWND control)
-{
-    gf::testing::RunUntilIdle();
-    const gf::Pixels px = gf::testing::WindowPixels(dlg);
-    RECT r{};
-    ::GetWindowRect(control, &r);
-    ::MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&r), 2);
-    std::vector<COLORREF> out;
-    for (int y = std::max(0, static_cast<int>(r.top) - 2); y < std::min(px.height, static_cast<int>(r.bottom) + 2); ++y)
-        for (int x = std::max(0, static_cast<int>(r.left) - 2); x < std::min(px.width, static_cast<int>(r.right) + 2); ++x)
-            out.push_back(px.At(x, y));
-    return out;
-}
-} // namespace
+#include "platform/ui/FileDialog.h"
+#include "tests/support/DrivenDialog.h"
+#include "tests/support/TempDir.h"
 
 TEST(TabStopFocus, EveryTabStopOfTheProgramsDialogsShowsTheFocus)
 {
     gf::testing::ResetInput();
-    int tried = 0;
-    for (UINT id : themed::kProgramDialogs)
-    {
-        SCOPED_TRACE(id);
-        const DialogTemplate* t = gf::res::FindDialogTemplate(id);
-        ASSERT_NE(t, nullptr);
-        themed::PressRecorder dlg(*t);
-        ASSERT_TRUE(dlg.Create());
-        gf::testing::RunUntilIdle();
-        for (HWND h : themed::ShownTabStops(dlg))
+    // The program's own templates on the themed base.
+    const themed::Walked walked = themed::WalkTabStops(
+        themed::kProgramDialogs,
+        [](themed::PressRecorder& dlg, HWND h)
         {
-            SCOPED_TRACE(GetDlgCtrlID(h));
-            ++tried;
-            ::SetFocus(dlg);
-            const std::vector<COLORREF> without = Around(dlg, h);
-            // Tab onto it, as the user comes.
-            HWND before = ::GetNextDlgTabItem(dlg, h, TRUE);
-            ::SetFocus(before);
-            gf::testing::PressKey(VK_TAB);
-            MSG msg;
-            while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-                if (!::IsDialogMessage(dlg, &msg))
-                {
-                    ::TranslateMessage(&msg);
-                    ::DispatchMessage(&msg);
-                }
-            ASSERT_EQ(::GetFocus(), h);
-            const std::vector<COLORREF> with = Around(dlg, h);
-            EXPECT_NE(with, without) << "the control shows nothing of the focus";
-        }
-        dlg.DestroyWindow();
-        gf::testing::RunUntilIdle();
+            EXPECT_TRUE(gf::testing::ShowsTheFocus(dlg, h, [&] { gf::testing::TabOnto(dlg, h); }));
+            return true;
+        });
+    EXPECT_EQ(walked.dialogs, static_cast<int>(themed::kProgramDialogs.size()));
+    EXPECT_GT(walked.stops, 15);
+
+    // The file dialogs, opening and saving, walked from inside their modal loop.
+    TempDir dir;
+    const std::u16string folder = gf::Utf8ToUtf16(dir.Path());
+    for (const BOOL open : {TRUE, FALSE})
+    {
+        SCOPED_TRACE(open ? "open" : "save");
+        gf::testing::DrivenDialog<CFileDialog> dlg(open, u"*.flow", u"*.flow", 0,
+                                                   u"Flow (*.flow)|*.flow|All (*.*)|*.*||");
+        dlg.m_ofn.lpstrInitialDir = folder.c_str();
+        int stops = 0;
+        dlg.steps = {[&](HWND d) { stops = gf::testing::ExpectEveryTabStopShowsTheFocus(d); },
+                     [](HWND d) { ::EndDialog(d, IDCANCEL); }};
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_EQ(stops, 6) << "name, type, the two buttons, the list and Up";
     }
-    EXPECT_GT(tried, 15);
 }

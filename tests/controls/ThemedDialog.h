@@ -5,6 +5,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Testing.h"
 #include "resources/DialogTemplates.h"
+#include "tests/support/TabStops.h"
 #include "ui/controls/BlackDlg.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +74,8 @@ public:
 
 // The program's pop-up dialog templates with a default button; the script editor's (its
 // Cancel hidden, Enter kept by its code editor) stands apart.
-inline constexpr UINT kProgramDialogs[] = {133, 134, 303, 315, 316, 326, 314, 288, 294, 301, 322, 291, 323, 304, 328};
+inline const std::vector<UINT> kProgramDialogs = {133, 134, 303, 315, 316, 326, 314, 288,
+                                                  294, 301, 322, 291, 323, 304, 328};
 inline constexpr UINT kScriptEditorDialog = 312;
 
 // A shown copy of one of the program's templates on the themed base, recording only the
@@ -102,16 +104,40 @@ private:
     DialogTemplate m_shown;
 };
 
-// The controls of dlg a user can Tab onto now: Tab stops shown and enabled, in order.
-inline std::vector<HWND> ShownTabStops(HWND dlg)
+using gf::testing::ShownTabStops;
+
+// Each of the program's templates `ids` made anew as a shown dialog, and each stop of its
+// Tab ring: visit(dlg, stop), which answers whether it tried the stop. A template whose
+// control classes are missing here is left out.
+struct Walked
 {
-    std::vector<HWND> stops;
-    for (HWND h = ::GetWindow(dlg, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT))
+    int dialogs = 0;
+    int stops = 0;
+};
+template <typename Visit> Walked WalkTabStops(const std::vector<UINT>& ids, Visit visit)
+{
+    Walked walked;
+    for (UINT id : ids)
     {
-        const LONG style = GetWindowLong(h, GWL_STYLE);
-        if ((style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED))
-            stops.push_back(h);
+        SCOPED_TRACE(id);
+        const DialogTemplate* t = gf::res::FindDialogTemplate(id);
+        EXPECT_NE(t, nullptr);
+        if (!t)
+            continue;
+        PressRecorder dlg(*t);
+        if (!dlg.Create())
+            continue;
+        ++walked.dialogs;
+        gf::testing::RunUntilIdle();
+        for (HWND h : ShownTabStops(dlg))
+        {
+            SCOPED_TRACE(GetDlgCtrlID(h));
+            if (visit(dlg, h))
+                ++walked.stops;
+        }
+        dlg.DestroyWindow();
+        gf::testing::RunUntilIdle();
     }
-    return stops;
+    return walked;
 }
 } // namespace themed

@@ -35,13 +35,13 @@ protected:
     Place Read(Point c)
     {
         Place place;
-        const Rgb background = m_desk.Pixel(c + Point{903, 120});
-        for (const Rgb& p : m_desk.Pixels({c.x + 890, c.y + 60, 200, 125}))
+        const Rgb background = m_desk.Pixel(c + Point{891, 120});
+        for (const Rgb& p : m_desk.Pixels({c.x + 878, c.y + 60, 200, 125}))
         {
             place.curve += CurveFill(p);
             place.black += p == Rgb{0, 0, 0};
         }
-        const std::vector<Rgb> inner = m_desk.Pixels({c.x + 915, c.y + 85, 140, 70});
+        const std::vector<Rgb> inner = m_desk.Pixels({c.x + 903, c.y + 85, 140, 70});
         place.inside = static_cast<int>(inner.size());
         for (const Rgb& p : inner)
             place.drawn += p != background;

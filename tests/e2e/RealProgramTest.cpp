@@ -883,7 +883,7 @@ TEST_F(RealProgram, DrawTextZoomedFarInTakesAFontSizeDrag)
         m_desk.Key(XK_BackSpace);
     m_desk.Type(std::string(20, 'W'));
     m_desk.Key(XK_Tab);
-    const Point sizeSlider = c + Point{960, 429}, sizeEnd = c + Point{1071, 429};
+    const Point sizeSlider = c + Point{960, 441}, sizeEnd = c + Point{1071, 441};
     m_desk.MoveTo(sizeSlider);
     m_desk.Press(1, true);
     for (int x = sizeSlider.x; x <= sizeEnd.x + 10; x += 20)

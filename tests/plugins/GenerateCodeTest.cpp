@@ -11,6 +11,7 @@
 #include "platform/ui/Testing.h"
 #include "resources/DialogItems.h"
 #include "resources/Menus.h"
+#include "tests/support/TabStops.h"
 
 #include <gtest/gtest.h>
 
@@ -169,4 +170,15 @@ TEST_F(GenerateCodeDialog, GenerateStoresThePlugInModeAndCloseStoresNothing)
     WriteProfileInt(u"Settings", u"Generator", 7);
     Command(IDCANCEL);
     EXPECT_EQ(GetProfileInt(u"Settings", u"Generator", 9), 7u);
+}
+
+TEST_F(GenerateCodeDialog, EveryTabStopShowsTheFocusAndTheColourPickersAreNone)
+{
+    // The colour pickers open by the mouse only: they take no keys.
+    for (HWND picker : {dlg.m_wndBoxColour.m_hWnd, dlg.m_wndTitleColour.m_hWnd})
+    {
+        ASSERT_NE(picker, nullptr);
+        EXPECT_FALSE(::GetWindowLong(picker, GWL_STYLE) & WS_TABSTOP);
+    }
+    EXPECT_GT(gf::testing::ExpectEveryTabStopShowsTheFocus(dlg), 20);
 }

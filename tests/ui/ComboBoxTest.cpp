@@ -47,6 +47,16 @@ protected:
         DestroyWindow(m_dlg);
         probe::Fixture::TearDown();
     }
+    // A key pressed, with Alt held around it when asked, and what it caused handled.
+    void Press(UINT vk, bool alt)
+    {
+        if (alt)
+            gf::testing::KeyDown(VK_MENU);
+        gf::testing::PressKey(vk);
+        if (alt)
+            gf::testing::KeyUp(VK_MENU);
+        probe::PumpDialog(m_dlg);
+    }
     std::u16string TextOf(HWND h)
     {
         char16_t buffer[64]{};
@@ -111,14 +121,6 @@ TEST_F(ComboBox, AltDownAltUpAndF4OpenTheListEnterTakesTheLitEntryEscapeLeavesIt
         bool alt;
     };
     const Opener openers[] = {{"Alt+Down", VK_DOWN, true}, {"Alt+Up", VK_UP, true}, {"F4", VK_F4, false}};
-    auto press = [&](UINT vk, bool alt) {
-        if (alt)
-            gf::testing::KeyDown(VK_MENU);
-        gf::testing::PressKey(vk);
-        if (alt)
-            gf::testing::KeyUp(VK_MENU);
-        probe::PumpDialog(m_dlg);
-    };
     for (HWND combo : {m_list, m_edit})
         for (const Opener& o : openers)
             for (UINT closer : {VK_RETURN, VK_ESCAPE})
@@ -129,12 +131,12 @@ TEST_F(ComboBox, AltDownAltUpAndF4OpenTheListEnterTakesTheLitEntryEscapeLeavesIt
                 SetFocus(combo == m_list ? combo : GetDlgItem(combo, kInnerEdit));
                 probe::PumpDialog(m_dlg);
                 g_notices.clear();
-                press(o.vk, o.alt);
+                Press(o.vk, o.alt);
                 ASSERT_TRUE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0)) << "the keys open the list";
-                press(VK_DOWN, false);
-                press(VK_DOWN, false);
+                Press(VK_DOWN, false);
+                Press(VK_DOWN, false);
                 EXPECT_TRUE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0)) << "Down moves in the open list";
-                press(closer, false);
+                Press(closer, false);
                 EXPECT_FALSE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
                 const int id = GetDlgCtrlID(combo);
                 std::vector<int> codes;
@@ -157,13 +159,52 @@ TEST_F(ComboBox, AltDownAltUpAndF4OpenTheListEnterTakesTheLitEntryEscapeLeavesIt
                     EXPECT_EQ(codes, (std::vector<int>{CBN_DROPDOWN, CBN_CLOSEUP, CBN_SELENDCANCEL}));
                 }
                 // The same key closes what it opened, taking the lit entry.
-                press(o.vk, o.alt);
+                Press(o.vk, o.alt);
                 ASSERT_TRUE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
-                press(VK_UP, false);
-                press(o.vk, o.alt);
+                Press(VK_UP, false);
+                Press(o.vk, o.alt);
                 EXPECT_FALSE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
                 EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), closer == VK_RETURN ? 1 : 0);
             }
+}
+
+TEST_F(ComboBox, TheFieldLightsItsChoiceAgainOnceItsListClosesByAnyKey)
+{
+    struct Closer
+    {
+        const char* name;
+        UINT vk;
+        bool alt;
+    };
+    const Closer closers[] = {{"Enter", VK_RETURN, false},
+                              {"Escape", VK_ESCAPE, false},
+                              {"F4", VK_F4, false},
+                              {"Alt+Up", VK_UP, true},
+                              {"Alt+Down", VK_DOWN, true}};
+    auto field = [&]
+    {
+        gf::testing::RunUntilIdle();
+        return gf::testing::WindowPixels(m_list).bgra;
+    };
+    SendMessage(m_list, CB_SETCURSEL, 0, 0);
+    SetFocus(m_edit);
+    const auto unfocused = field();
+    for (const Closer& c : closers)
+    {
+        SCOPED_TRACE(c.name);
+        SetFocus(m_list);
+        probe::PumpDialog(m_dlg);
+        Press(VK_F4, false);
+        ASSERT_TRUE(SendMessage(m_list, CB_GETDROPPEDSTATE, 0, 0));
+        Press(VK_DOWN, false);
+        Press(c.vk, c.alt);
+        ASSERT_FALSE(SendMessage(m_list, CB_GETDROPPEDSTATE, 0, 0));
+        const auto shown = field();
+        InvalidateRect(m_list, nullptr, TRUE);
+        EXPECT_EQ(shown, field()) << "the field still shows its look from while the list was open";
+        EXPECT_NE(shown, unfocused) << "the field shows nothing of the focus";
+        SendMessage(m_list, CB_SETCURSEL, 0, 0);
+    }
 }
 
 TEST_F(ComboBox, TabAwayFromAnOpenListClosesItTakingTheLitEntry)

@@ -931,3 +931,60 @@ TEST_F(PreviewView, InLargePreviewAPaintShowsNothingOfThePaintBeforeIt)
     view->SetLargePreview(0);
 }
 } // namespace
+
+TEST(PreviewCaption, StaysCentredWhereItCanAndWithinTheRoomTheOtherTextsLeave)
+{
+    struct Case
+    {
+        const char* what;
+        int width;
+        RECT room;
+        RECT placed;
+    } cases[] = {
+        {"room enough: centred in the bar", 40, {0, 0, 200, 14}, {80, 0, 120, 14}},
+        {"the time at the right: moved left", 40, {0, 0, 110, 14}, {70, 0, 110, 14}},
+        {"a time at the left: moved right", 40, {95, 0, 200, 14}, {95, 0, 135, 14}},
+        {"exactly the room", 40, {30, 0, 70, 14}, {30, 0, 70, 14}},
+        {"wider than the room: not placed", 41, {30, 0, 70, 14}, {0, 0, 0, 0}},
+    };
+    const RECT bar{0, 0, 200, 14};
+    for (const Case& c : cases)
+    {
+        const RECT r = CGlowFurnaceView::CaptionPlace(c.width, bar, c.room);
+        EXPECT_EQ(r.left, c.placed.left) << c.what;
+        EXPECT_EQ(r.right, c.placed.right) << c.what;
+    }
+}
+
+TEST_F(PreviewView, InANarrowViewTheMonitorTitleKeepsClearOfTheObjectsTime)
+{
+    // The width the preview has when the frame is 669 wide.
+    view->MoveWindow(0, 0, 230, H);
+    WithMainImage(400, 300);
+    const int id = doc.m_Flow.AddNodeAt(NODE_RESIZE, 100, 100, nullptr);
+    CGraphNode* node = doc.m_Flow.FindNode(id);
+    ASSERT_NE(node, nullptr);
+    doc.m_Flow.m_nSelectedID = id;
+    node->m_nTimeMs = 8888;
+    node->m_clrBox = RGB(0, 0, 0);
+    // The time alone, with an empty title, then with a title far wider than the bar.
+    node->m_strName = u"";
+    const gf::Pixels alone = Paint();
+    node->m_strName = u"A Title Far Wider Than The Narrow Monitor Half";
+    const gf::Pixels both = Paint();
+    auto ink = [](COLORREF c) { return GetRValue(c) > 0x80; };
+    int timeEnd = -1;
+    for (int x = 0; x < 230 / 2 - 12; ++x)
+        for (int y = 0; y < 12; ++y)
+            if (ink(alone.At(x, y)))
+                timeEnd = x;
+    ASSERT_GT(timeEnd, 10) << "the time is drawn at the bar's left";
+    for (int x = 0; x <= timeEnd + 1; ++x)
+        for (int y = 0; y < 12; ++y)
+            ASSERT_EQ(both.At(x, y), alone.At(x, y)) << "the title runs into the time at " << x << "," << y;
+    int titleInk = 0;
+    for (int x = timeEnd + 2; x < 230 / 2 - 12; ++x)
+        for (int y = 0; y < 12; ++y)
+            titleInk += ink(both.At(x, y));
+    EXPECT_GT(titleInk, 10) << "the title is shown, shortened, beside the time";
+}

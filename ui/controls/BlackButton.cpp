@@ -466,8 +466,10 @@ void CBlackButton::DrawPush(CDC* dc, const RECT& r)
         if (!shown.IsEmpty())
             DrawCaption(dc, area, shown, image);
     }
-    // A special caption has no body to light: the focus gets a frame instead.
-    if (m_bFocused && (m_bSpecial || m_bExpander))
+    // A special caption has no body to light, and a body lit all the time or never by
+    // the focus cannot show it: the focus gets a frame instead.
+    const bool bodyShowsFocus = m_bHighlightFocused && !m_bHighlight && !m_bSpecial && !m_bExpander;
+    if (m_bFocused && !bodyShowsFocus)
     {
         RECT focus = r;
         Inflate(focus, -1, -1);
