@@ -3,11 +3,58 @@
 #include "document/DocumentSeams.h"
 #include "document/GlowFurnaceDoc.h"
 
+#include "platform/base/ImageMemory.h"
 #include "platform/files/Paths.h"
 #include "platform/files/Profile.h"
 
+#include <deque>
+
 namespace
 {
+// The objects' screen-scale outputs (the Main Image's aside, which the export keeps apart),
+// copied before a full-size run fills them at full size and put back once it has ended:
+// the full-size pictures then go with the export, and the preview has its own again.
+class ScreenOutputs
+{
+public:
+    explicit ScreenOutputs(const CGraphMaster& flow)
+    {
+        for (CGraphNode* node : flow.m_Nodes)
+        {
+            if (!node || node->m_nID == flow.m_nMainImageID)
+                continue;
+            Kept& kept = m_Kept.emplace_back();
+            kept.id = node->m_nID;
+            kept.valid = node->m_bOutputValid;
+            if (node->m_bmpOutput.IsValid())
+                kept.output.CopyFrom(&node->m_bmpOutput);
+        }
+    }
+    // An object without a picture before the run is left without one.
+    void PutBack(CGraphMaster& flow)
+    {
+        for (Kept& kept : m_Kept)
+        {
+            CGraphNode* node = flow.FindNode(kept.id);
+            if (!node)
+                continue;
+            node->m_bmpOutput.Free();
+            node->m_bmpOutput.SwapPixels(kept.output);
+            node->m_bOutputValid = kept.valid;
+        }
+        m_Kept.clear();
+    }
+
+private:
+    struct Kept
+    {
+        int id = 0;
+        int valid = 0;
+        CQuickBitmap output;
+    };
+    std::deque<Kept> m_Kept;
+};
+
 // The export filters, in the order of their indexes 1 to 6.
 constexpr char16_t kFilter[] = u"JPG File (*.jpg)|*.jpg|Portable Graphics (*.png)|*.png|Portable Graphics 32-bit "
                                u"with Alpha (*.png)|*.png|Windows Bitmap (*.bmp)|*.bmp|Tif File (*.tif)|*.tif|Targa "
@@ -129,10 +176,17 @@ void CGlowFurnaceDoc::RunFinalExport(const CString& path)
     m_strExportTarget = path;
     CQuickBitmap mainOutput, mainIcon;
     m_Flow.GetMainImageBitmaps(&mainOutput, &mainIcon);
+    ScreenOutputs screen(m_Flow);
     if (const auto& show = GetDocumentDialogs().showFinalExport)
         show(*this, path);
     m_pFinalExportDlg = nullptr;
+    // The dialog has ended, and the run with it: no worker reads the outputs any more.
+    m_Flow.Stop();
     m_Flow.SetMainImageBitmaps(&mainOutput, &mainIcon);
+    screen.PutBack(m_Flow);
+    // The full-size blocks just freed would be kept for reuse that no preview has: the
+    // memory the run took goes back to the system now.
+    gf::TrimImageBlocks();
     m_strExportTarget.Empty();
     ProcessPreview();
 }

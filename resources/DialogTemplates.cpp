@@ -330,7 +330,8 @@ const DialogTemplate k288{
         {u"Button", IDC_FINAL_EXPORT_AUTO_CLOSE, u"Auto-close when finished", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0,
          173, 201, 160, 10},
         {u"Button", IDC_FINAL_EXPORT_ABORT, u"Abort", kButton, 0, 173, 241, 50, 14},
-        {u"Button", IDC_FINAL_EXPORT_DONE, u"Done", kButton, 0, 229, 241, 50, 14},
+        // Done takes Start's place once the run has ended, beside Close.
+        {u"Button", IDC_FINAL_EXPORT_DONE, u"Done", kButton, 0, 283, 241, 50, 14},
         {u"Button", IDCANCEL, u"Close", kButton, 0, 229, 241, 50, 14},
         {u"Button", IDOK, u"Start", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 283, 241, 50, 14},
     }};
