@@ -95,13 +95,40 @@ CString CGlowFurnaceDoc::ProposedExportName() const
     return name.Left(260);
 }
 
-bool CGlowFurnaceDoc::CarriesFlow(const CString& path, int png32)
+namespace
 {
-    if (GetProfileInt(u"Settings", u"KeepFarch", 0))
-        return true;
+// Where an export to path puts the flow: embedded in a JPEG (not written as a 32-bit PNG)
+// while flows are embedded, and in the archive kept beside any image.
+struct FlowCarriers
+{
+    bool embedded = false;
+    bool kept = false;
+};
+
+FlowCarriers FlowCarriersOf(const CString& path, int png32)
+{
     CString ext = path.Right(4);
     ext.MakeLower();
-    return GetProfileInt(u"Settings", u"EmbedData", 1) && !png32 && ext == u".jpg";
+    return {GetProfileInt(u"Settings", u"EmbedData", 1) && !png32 && ext == u".jpg",
+            GetProfileInt(u"Settings", u"KeepFarch", 0) != 0};
+}
+
+// What the question before an unlocked write names: what of this export carries the flow.
+CString UnlockedFlowWording(const CString& path, FlowCarriers carriers)
+{
+    const CString archive = gf::PathFileName(gf::PathRemoveExtension(path)) + u".farch";
+    if (carriers.embedded && carriers.kept)
+        return u"the flow, embedded in the image and kept beside it as " + archive + u",";
+    if (carriers.kept)
+        return u"the flow archive kept beside the image (" + archive + u")";
+    return u"the embedded flow";
+}
+} // namespace
+
+bool CGlowFurnaceDoc::CarriesFlow(const CString& path, int png32)
+{
+    const FlowCarriers carriers = FlowCarriersOf(path, png32);
+    return carriers.embedded || carriers.kept;
 }
 
 CString CGlowFurnaceDoc::ExportOutputImage()
@@ -153,7 +180,8 @@ CString CGlowFurnaceDoc::ExportOutputImage()
     // The flow goes out locked when the user asked so: where the key cannot be had, the
     // user is asked first, for the files that carry the flow (a JPEG, an archive kept
     // beside any image) and for no other.
-    if (lockAsked && CarriesFlow(path, png32) && !ConfirmLockWithoutKey(u"the embedded flow"))
+    if (lockAsked && CarriesFlow(path, png32) &&
+        !ConfirmLockWithoutKey(UnlockedFlowWording(path, FlowCarriersOf(path, png32))))
     {
         if (m_pFrame)
             m_pFrame->SetStatusText(0, u"Export cancelled: " + gf::PathFileName(path) +
