@@ -154,8 +154,13 @@ TEST_F(RealProgramExport, AbortIsDrawnWhileTheExportRunsAndAClickOnItEndsTheRun)
         return BareFace(Rect{dialog.x + 12, abort.y, 60, abort.h}) > 900 && DisabledFace(close) > 150 &&
                DisabledFace(start) > 150;
     })) << "the run never started";
-    ASSERT_TRUE(m_desk.WaitFor([&] { return EnabledFace(abort) > 150 && DisabledFace(close) > 150; }))
-        << "Abort was never drawn enabled beside a greyed Close (" << EnabledFace(abort) << " pixels)";
+    // Once the run has reported its first object, which the dialog paints after its own face,
+    // Abort stands drawn (not only for the moment before the dialog's face is painted again).
+    const Rect objectPanel{dialog.x + 40, dialog.y + 120, 180, 70};
+    ASSERT_TRUE(m_desk.WaitFor([&] { return desk::Desktop::Colours(m_desk.Pixels(objectPanel)) >= 8; }))
+        << "the object being processed was never shown";
+    EXPECT_TRUE(m_desk.WaitFor([&] { return EnabledFace(abort) > 150 && DisabledFace(close) > 150; }))
+        << "Abort is not drawn while the run goes (" << EnabledFace(abort) << " pixels)";
     ASSERT_FALSE(std::filesystem::exists(exported + ".jpg")) << "the run had ended: a larger picture is needed";
     Shot("export-02-abort-drawn");
 
