@@ -202,6 +202,9 @@ void CGlowFurnaceDoc::RunFinalExport(const CString& path)
     if (path.IsEmpty())
         return;
     m_strExportTarget = path;
+    // A preview run still going writes the outputs about to be copied: it ends first (the
+    // full-size run would stop it anyway).
+    m_Flow.Stop();
     CQuickBitmap mainOutput, mainIcon;
     m_Flow.GetMainImageBitmaps(&mainOutput, &mainIcon);
     ScreenOutputs screen(m_Flow);
