@@ -3,11 +3,58 @@
 #include "document/DocumentSeams.h"
 #include "document/GlowFurnaceDoc.h"
 
+#include "platform/base/ImageMemory.h"
 #include "platform/files/Paths.h"
 #include "platform/files/Profile.h"
 
+#include <deque>
+
 namespace
 {
+// The objects' screen-scale outputs (the Main Image's aside, which the export keeps apart),
+// copied before a full-size run fills them at full size and put back once it has ended:
+// the full-size pictures then go with the export, and the preview has its own again.
+class ScreenOutputs
+{
+public:
+    explicit ScreenOutputs(const CGraphMaster& flow)
+    {
+        for (CGraphNode* node : flow.m_Nodes)
+        {
+            if (!node || node->m_nID == flow.m_nMainImageID)
+                continue;
+            Kept& kept = m_Kept.emplace_back();
+            kept.id = node->m_nID;
+            kept.valid = node->m_bOutputValid;
+            if (node->m_bmpOutput.IsValid())
+                kept.output.CopyFrom(&node->m_bmpOutput);
+        }
+    }
+    // An object without a picture before the run is left without one.
+    void PutBack(CGraphMaster& flow)
+    {
+        for (Kept& kept : m_Kept)
+        {
+            CGraphNode* node = flow.FindNode(kept.id);
+            if (!node)
+                continue;
+            node->m_bmpOutput.Free();
+            node->m_bmpOutput.SwapPixels(kept.output);
+            node->m_bOutputValid = kept.valid;
+        }
+        m_Kept.clear();
+    }
+
+private:
+    struct Kept
+    {
+        int id = 0;
+        int valid = 0;
+        CQuickBitmap output;
+    };
+    std::deque<Kept> m_Kept;
+};
+
 // The export filters, in the order of their indexes 1 to 6.
 constexpr char16_t kFilter[] = u"JPG File (*.jpg)|*.jpg|Portable Graphics (*.png)|*.png|Portable Graphics 32-bit "
                                u"with Alpha (*.png)|*.png|Windows Bitmap (*.bmp)|*.bmp|Tif File (*.tif)|*.tif|Targa "
@@ -48,13 +95,40 @@ CString CGlowFurnaceDoc::ProposedExportName() const
     return name.Left(260);
 }
 
-bool CGlowFurnaceDoc::CarriesFlow(const CString& path, int png32)
+namespace
 {
-    if (GetProfileInt(u"Settings", u"KeepFarch", 0))
-        return true;
+// Where an export to path puts the flow: embedded in a JPEG (not written as a 32-bit PNG)
+// while flows are embedded, and in the archive kept beside any image.
+struct FlowCarriers
+{
+    bool embedded = false;
+    bool kept = false;
+};
+
+FlowCarriers FlowCarriersOf(const CString& path, int png32)
+{
     CString ext = path.Right(4);
     ext.MakeLower();
-    return GetProfileInt(u"Settings", u"EmbedData", 1) && !png32 && ext == u".jpg";
+    return {GetProfileInt(u"Settings", u"EmbedData", 1) && !png32 && ext == u".jpg",
+            GetProfileInt(u"Settings", u"KeepFarch", 0) != 0};
+}
+
+// What the question before an unlocked write names: what of this export carries the flow.
+CString UnlockedFlowWording(const CString& path, FlowCarriers carriers)
+{
+    const CString archive = gf::PathFileName(gf::PathRemoveExtension(path)) + u".farch";
+    if (carriers.embedded && carriers.kept)
+        return u"the flow, embedded in the image and kept beside it as " + archive + u",";
+    if (carriers.kept)
+        return u"the flow archive kept beside the image (" + archive + u")";
+    return u"the embedded flow";
+}
+} // namespace
+
+bool CGlowFurnaceDoc::CarriesFlow(const CString& path, int png32)
+{
+    const FlowCarriers carriers = FlowCarriersOf(path, png32);
+    return carriers.embedded || carriers.kept;
 }
 
 CString CGlowFurnaceDoc::ExportOutputImage()
@@ -106,7 +180,8 @@ CString CGlowFurnaceDoc::ExportOutputImage()
     // The flow goes out locked when the user asked so: where the key cannot be had, the
     // user is asked first, for the files that carry the flow (a JPEG, an archive kept
     // beside any image) and for no other.
-    if (lockAsked && CarriesFlow(path, png32) && !ConfirmLockWithoutKey(u"the embedded flow"))
+    if (lockAsked && CarriesFlow(path, png32) &&
+        !ConfirmLockWithoutKey(UnlockedFlowWording(path, FlowCarriersOf(path, png32))))
     {
         if (m_pFrame)
             m_pFrame->SetStatusText(0, u"Export cancelled: " + gf::PathFileName(path) +
@@ -127,12 +202,22 @@ void CGlowFurnaceDoc::RunFinalExport(const CString& path)
     if (path.IsEmpty())
         return;
     m_strExportTarget = path;
+    // A preview run still going writes the outputs about to be copied: it ends first (the
+    // full-size run would stop it anyway).
+    m_Flow.Stop();
     CQuickBitmap mainOutput, mainIcon;
     m_Flow.GetMainImageBitmaps(&mainOutput, &mainIcon);
+    ScreenOutputs screen(m_Flow);
     if (const auto& show = GetDocumentDialogs().showFinalExport)
         show(*this, path);
     m_pFinalExportDlg = nullptr;
+    // The dialog has ended, and the run with it: no worker reads the outputs any more.
+    m_Flow.Stop();
     m_Flow.SetMainImageBitmaps(&mainOutput, &mainIcon);
+    screen.PutBack(m_Flow);
+    // The full-size blocks just freed would be kept for reuse that no preview has: the
+    // memory the run took goes back to the system now.
+    gf::TrimImageBlocks();
     m_strExportTarget.Empty();
     ProcessPreview();
 }

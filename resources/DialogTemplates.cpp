@@ -330,7 +330,8 @@ const DialogTemplate k288{
         {u"Button", IDC_FINAL_EXPORT_AUTO_CLOSE, u"Auto-close when finished", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0,
          173, 201, 160, 10},
         {u"Button", IDC_FINAL_EXPORT_ABORT, u"Abort", kButton, 0, 173, 241, 50, 14},
-        {u"Button", IDC_FINAL_EXPORT_DONE, u"Done", kButton, 0, 229, 241, 50, 14},
+        // Done takes Start's place once the run has ended, beside Close.
+        {u"Button", IDC_FINAL_EXPORT_DONE, u"Done", kButton, 0, 283, 241, 50, 14},
         {u"Button", IDCANCEL, u"Close", kButton, 0, 229, 241, 50, 14},
         {u"Button", IDOK, u"Start", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 283, 241, 50, 14},
     }};
@@ -490,7 +491,8 @@ const DialogTemplate k301{
         {u"Static", -1, u"Total", kChild | SS_LEFT, 0, 328, 186, 30, 8},
         {u"msctls_progress32", IDC_BATCH_TOTAL_PROGRESS, u"", kChild, 0, 360, 185, 107, 10},
         {u"Static", IDC_BATCH_STOPPING, u" Stopping...Wait...", kChild | SS_LEFT, 0, 328, 201, 139, 9},
-        {u"Button", IDC_BATCH_STOP, u"Stop", kButton, 0, 328, 247, 50, 14},
+        // Beside Close, which stays (disabled) while Stop shows.
+        {u"Button", IDC_BATCH_STOP, u"Stop", kButton, 0, 309, 247, 50, 14},
         {u"Button", IDOK, u"Start", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 417, 247, 50, 14},
         {u"Button", IDCANCEL, u"Close", kButton, 0, 363, 247, 50, 14},
     }};

@@ -116,11 +116,14 @@ void CFinalExport::OnStart()
     m_bAborted = 0;
     if (!m_pDoc)
         return;
-    ShowItem(kAbort, SW_SHOW);
     EnableItem(kAbort, TRUE);
+    ShowItem(kAbort, SW_SHOW);
     EnableItem(IDOK, FALSE);
     EnableItem(IDCANCEL, FALSE);
     SetItemText(IDC_FINAL_EXPORT_STATUS, u"Processing...");
+    // The dialog shows the run's controls before the run's start keeps this thread busy:
+    // its face where Abort now stands first, then Abort over it.
+    ::UpdateWindow(m_hWnd);
     m_dwStart = m_dwTimerStart = GetTickCount();
     SetTimer(kClockTimer, 500, nullptr);
     m_pDoc->RunFullSize();

@@ -142,10 +142,14 @@ BOOL CFurnacePlayer::OnInitDialog()
     const CString last = GetProfileString(kPlayerSection, u"Lastvfbox", u"");
     if (!last.IsEmpty() && gf::FileExists(last))
     {
+        const CString name = GetProfileString(kPlayerSection, u"LastvfboxName", u"");
         if (m_pList)
-            m_pList->SelectByName(GetProfileString(kPlayerSection, u"LastvfboxName", u""));
+            m_pList->SelectByName(name);
         if (LoadEffect(last))
+        {
+            m_strListedEffect = name;
             SetTimer(kFirstPreviewTimer, 100, nullptr);
+        }
     }
     return TRUE;
 }
@@ -197,20 +201,18 @@ int CFurnacePlayer::LoadEffect(const CString& path)
         AfxMessageBox(FileProblemText(path, problem), MB_OK | MB_ICONEXCLAMATION);
         return 0;
     }
-    // An open mask editor belongs to the flow about to be replaced.
-    if (m_pEditDlg)
-        EndMaskEditing(1);
-    m_pFlow->NewFlow();
-    m_nMaskId = 0;
-    // A preview still owed to the previous effect is not wanted any more.
-    CancelTrailingPreview();
+    // The effect is read into a flow and records of its own: a file refused half-way leaves
+    // the loaded effect, its panel and its preview as they were.
+    auto flow = std::make_unique<CGraphMaster>();
+    flow->SetNotifyIds(kFinishedCmd, kAbortedCmd, kProgressMsg);
+    CGraphParameter params;
     VfboxHeader header;
     int read = 0;
     try
     {
         CArchive ar(&file, CArchive::load, 4096);
         // A file that is no effect is told so by the reader.
-        read = CGraphVirtualDevice::SerializeVfbox(ar, *m_pFlow, m_Params, header, 0) ? 1 : 0;
+        read = CGraphVirtualDevice::SerializeVfbox(ar, *flow, params, header, 0) ? 1 : 0;
     }
     catch (const CException& e)
     {
@@ -218,20 +220,18 @@ int CFurnacePlayer::LoadEffect(const CString& path)
     }
     if (!read)
     {
-        // The flow is the new empty one now: no row may stay of the effect that was
-        // there, nor of what the reader took in before it stopped, nor its picture.
-        m_pFlow->NewFlow();
-        m_Params.RemoveAll();
-        FillPanel();
-        if (m_wndPreview.GetSafeHwnd() && m_bmpPreviewSource.IsValid())
-        {
-            m_wndPreview.SetImage(&m_bmpPreviewSource, TRUE);
-            m_wndPreview.Invalidate(FALSE);
-        }
         if (problem != FileProblem::None)
             AfxMessageBox(FileProblemText(path, problem), MB_OK | MB_ICONEXCLAMATION);
         return 0;
     }
+    // An open mask editor belongs to the flow about to be replaced.
+    if (m_pEditDlg)
+        EndMaskEditing(1);
+    m_nMaskId = 0;
+    // A preview still owed to the previous effect is not wanted any more.
+    CancelTrailingPreview();
+    m_pFlow = std::move(flow);
+    m_Params.Copy(params);
     m_pFlow->ResetMainImageSize();
     FillPanel();
     return 1;
@@ -249,7 +249,13 @@ void CFurnacePlayer::FillPanel()
 void CFurnacePlayer::ChooseEffect(const CString& path, const CString& name)
 {
     if (!LoadEffect(path))
+    {
+        // The effect that stays loaded keeps the list's mark.
+        if (m_pList)
+            m_pList->SelectByName(m_strListedEffect);
         return;
+    }
+    m_strListedEffect = name;
     WriteProfileString(kPlayerSection, u"Lastvfbox", path);
     WriteProfileString(kPlayerSection, u"LastvfboxName", name);
     RunPreviewNow();

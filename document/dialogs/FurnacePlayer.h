@@ -65,7 +65,8 @@ public:
     // Lists the ".vfbox" files of the per-user "VFBOX" folder, sorted.
     void FillEffectList();
     // Loads an effect into the private flow and the parameter panel; 0 while
-    // the flow runs, or when the file cannot be opened, is refused or is damaged.
+    // the flow runs, or when the file cannot be opened, is refused or is damaged,
+    // which leaves the loaded effect, the panel and the preview as they were.
     int LoadEffect(const CString& path);
     // An effect chosen in the list: loaded, remembered and previewed.
     void ChooseEffect(const CString& path, const CString& name);
@@ -100,6 +101,8 @@ public:
         BOOL defaultThumbnail = FALSE; // the file has no thumbnail of its own
     };
     std::vector<Effect> m_Effects;
+    // The name the list marks for the loaded effect: a refused choice puts the mark back.
+    CString m_strListedEffect;
 
     // Source and result (not owned).
     const BYTE* m_pSource = nullptr;

@@ -198,6 +198,38 @@ cairo_region_t* TargetRegion(const RECT* rect, HRGN region, const RECT& client)
     return r;
 }
 
+void ApplyLocked(WindowData& win, const cairo_region_t* area, UINT flags);
+
+// Applies invalidation or validation of `area` (client coordinates of win) to each of win's children.
+void ApplyToChildrenLocked(WindowData& win, const cairo_region_t* area, UINT flags)
+{
+    for (HWND c : win.children)
+    {
+        auto child = FindWindowLocked(c);
+        if (!child)
+            continue;
+        RegionPtr part(cairo_region_copy(area));
+        if ((flags & RDW_INVALIDATE) && child->HasFrame() && (child->style & WS_VISIBLE))
+        {
+            // The part over the child's frame makes the frame due.
+            RegionPtr frame(cairo_region_copy(part.r));
+            auto wr = CairoRect(child->rect);
+            cairo_region_intersect_rectangle(frame.r, &wr);
+            auto inner = CairoRect(RECT{child->rect.left + child->client.left, child->rect.top + child->client.top,
+                                        child->rect.left + child->client.right,
+                                        child->rect.top + child->client.bottom});
+            cairo_region_subtract_rectangle(frame.r, &inner);
+            if (!cairo_region_is_empty(frame.r))
+                child->ncDirty = true;
+        }
+        cairo_region_translate(part.r, -(child->rect.left + child->client.left),
+                               -(child->rect.top + child->client.top));
+        auto cr = CairoRect(ClientRectOf(*child));
+        cairo_region_intersect_rectangle(part.r, &cr);
+        ApplyLocked(*child, part.r, flags);
+    }
+}
+
 // Applies invalidation or validation of `area` (client coordinates of win) to win and, as the flags
 // say, its children.
 void ApplyLocked(WindowData& win, const cairo_region_t* area, UINT flags)
@@ -235,33 +267,8 @@ void ApplyLocked(WindowData& win, const cairo_region_t* area, UINT flags)
     }
     const bool children = (flags & RDW_ALLCHILDREN) ||
                           (!(flags & RDW_NOCHILDREN) && !(win.style & WS_CLIPCHILDREN));
-    if (!children)
-        return;
-    for (HWND c : win.children)
-    {
-        auto child = FindWindowLocked(c);
-        if (!child)
-            continue;
-        RegionPtr part(cairo_region_copy(area));
-        if ((flags & RDW_INVALIDATE) && child->HasFrame() && (child->style & WS_VISIBLE))
-        {
-            // The part over the child's frame makes the frame due.
-            RegionPtr frame(cairo_region_copy(part.r));
-            auto wr = CairoRect(child->rect);
-            cairo_region_intersect_rectangle(frame.r, &wr);
-            auto inner = CairoRect(RECT{child->rect.left + child->client.left, child->rect.top + child->client.top,
-                                        child->rect.left + child->client.right,
-                                        child->rect.top + child->client.bottom});
-            cairo_region_subtract_rectangle(frame.r, &inner);
-            if (!cairo_region_is_empty(frame.r))
-                child->ncDirty = true;
-        }
-        cairo_region_translate(part.r, -(child->rect.left + child->client.left),
-                               -(child->rect.top + child->client.top));
-        auto cr = CairoRect(ClientRectOf(*child));
-        cairo_region_intersect_rectangle(part.r, &cr);
-        ApplyLocked(*child, part.r, flags);
-    }
+    if (children)
+        ApplyToChildrenLocked(win, area, flags);
 }
 
 bool WaitsForPaintLocked(const WindowData& w)
@@ -523,6 +530,11 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps)
             return nullptr;
         update.r = std::exchange(win->update, nullptr);
         erase = std::exchange(win->erase, false);
+        // What this window paints covers its children there unless it clips them: a child
+        // that painted itself since this window was invalidated (at once, or before its
+        // parent's turn) paints again after it, or it is lost under the parent's paint.
+        if (update.r && !(win->style & WS_CLIPCHILDREN))
+            ApplyToChildrenLocked(*win, update.r, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
     }
     if (!update.r)
         update.r = cairo_region_create();

@@ -3,6 +3,7 @@
 // document's command around the dialog.
 #include "DocumentWindowsScope.h"
 #include "DocFakes.h"
+#include "ShownControl.h"
 
 #include "document/dialogs/BatchFolders.h"
 #include "document/dialogs/BatchProcessDlg.h"
@@ -266,7 +267,14 @@ TEST_F(BatchTest, StopDuringTheSecondOfFiveFilesEndsAborted)
     Tick(200);
     ASSERT_EQ(batchDoc.fullRuns, 2);
     dialog.OnBatchProgress(&batchDoc.m_Flow, 40, 0);
-    Click(IDC_BATCH_STOP);
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(ShownAsItPaints(dialog.GetItem(IDC_BATCH_STOP)), "") << "Stop while the batch goes";
+    // Clicked where it shows.
+    HWND stop = dialog.GetItem(IDC_BATCH_STOP);
+    RECT r;
+    ::GetClientRect(stop, &r);
+    gf::testing::Click(stop, POINT{r.right / 2, r.bottom / 2});
+    gf::testing::RunUntilIdle();
     EXPECT_EQ(Utf8(dialog.GetStatus()), "Aborted") << "without a worker the batch ends at once";
     EXPECT_EQ(dialog.m_wndFileBar.GetPos(), 0);
     EXPECT_EQ(dialog.m_wndTotalBar.GetPos(), 0);

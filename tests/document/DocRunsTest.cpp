@@ -1,8 +1,13 @@
 // Preview and full-size runs: the preview input cut from the main image, when
 // a run starts, the worker's notifications, split view, the monitor and Pause.
 #include "DocFakes.h"
+#include "DocumentWindowsScope.h"
+#include "ShownControl.h"
 #include "document/dialogs/BatchProcessDlg.h"
 #include "document/dialogs/FinalExport.h"
+#include "platform/base/ImageMemory.h"
+#include "resources/DialogItems.h"
+#include "resources/Menus.h"
 
 #include "../flow/FlowTestObjects.h"
 
@@ -652,4 +657,158 @@ TEST_F(DocRuns, TheMonitorShowsTheLockedSelectedOrGroupObjectByItsMode)
     EXPECT_EQ(doc.m_MonitorImage.GetWidth(), doc.m_Flow.GetMainImage()->GetWidth())
         << "a never-processed object shows the Main Image";
     probe->m_bDummy = 0;
+}
+
+namespace
+{
+// The export as the user runs it: the "Save Final Image" dialog made modeless, started by
+// its own timer, the run on the flow's worker with the probe inside it.
+class ExportRuns : public DocRuns
+{
+protected:
+    ExportRuns()
+    {
+        gf::res::InstallResources();
+        // A picture whose full-size blocks are large enough to be kept for reuse.
+        FillCoordinates(doc.m_MainImage, 240, 160);
+        doc.SetPreviewRegionAndProcess(0, 0, 240, 160, 0.25);
+        WaitForRun();
+    }
+    void Open(CFinalExport& dialog, const CString& path)
+    {
+        dialog.m_strPath = path;
+        ASSERT_TRUE(dialog.Create(CFinalExport::IDD));
+        dialog.ShowWindow(SW_SHOW);
+        gf::testing::RunUntilIdle();
+    }
+    // The dialog's own timer starts the run; the probe holds it once inside.
+    void StartHeld()
+    {
+        probe->aborted = false;
+        probe->hold = true;
+        gf::testing::AdvanceClock(clock, 100);
+        WaitUntilInside();
+        gf::testing::RunUntilIdle();
+    }
+    // The export command's own run of the dialog (the test document records it otherwise);
+    // true when the dialog's step was reached.
+    void Export(const CString& path)
+    {
+        const int steps = shown;
+        doc.CGlowFurnaceDoc::RunFinalExport(path);
+        EXPECT_EQ(shown, steps + 1) << "the dialog was never shown";
+    }
+    int shown = 0;
+    // A key pressed and released on the dialog, its messages taken as a modal loop takes them.
+    static void PressInDialog(HWND dialog, UINT vk)
+    {
+        gf::testing::PressKey(vk);
+        MSG msg;
+        while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (!::IsDialogMessage(dialog, &msg))
+            {
+                ::TranslateMessage(&msg);
+                ::DispatchMessage(&msg);
+            }
+        gf::testing::RunUntilIdle();
+    }
+    std::vector<std::string> OutputSizes()
+    {
+        std::vector<std::string> sizes;
+        for (CGraphNode* node : doc.m_Flow.m_Nodes)
+            if (node)
+                sizes.push_back(std::to_string(node->m_bmpOutput.GetWidth()) + "x" +
+                                std::to_string(node->m_bmpOutput.GetHeight()));
+        return sizes;
+    }
+};
+} // namespace
+
+// While the run goes, Abort is drawn over the dialog (Start and Close greyed beside it);
+// a click on it, or Tab to it and Space, stops the worker and ends the run as aborted.
+TEST_F(ExportRuns, AbortIsDrawnWhileTheRunGoesAndAClickOrItsKeyEndsTheRun)
+{
+    for (const bool byKeys : {false, true})
+    {
+        SCOPED_TRACE(byKeys ? "keys" : "click");
+        const CString path = dir / (byKeys ? "keys.png" : "click.png");
+        gf::testing::DocumentWindowsScope windows{gf::docdialogs::WindowSteps{.finalExport = [&](CFinalExport& d) {
+            ++shown;
+            ASSERT_NO_FATAL_FAILURE(Open(d, path));
+            StartHeld();
+            HWND abort = d.GetItem(IDC_FINAL_EXPORT_ABORT);
+            ASSERT_TRUE(::IsWindowVisible(abort) && ::IsWindowEnabled(abort));
+            EXPECT_EQ(ShownAsItPaints(abort), "") << "Abort while the run goes";
+            EXPECT_FALSE(::IsWindowEnabled(d.GetItem(IDOK)));
+            EXPECT_FALSE(::IsWindowEnabled(d.GetItem(IDCANCEL)));
+            ASSERT_TRUE(doc.m_Flow.m_hThread.load()) << "the worker is inside the probe";
+            if (byKeys)
+            {
+                for (int tab = 0; tab < 8 && ::GetFocus() != abort; ++tab)
+                    PressInDialog(d, VK_TAB);
+                ASSERT_EQ(::GetFocus(), abort) << "Tab reaches Abort";
+                PressInDialog(d, VK_SPACE);
+            }
+            else
+            {
+                RECT r;
+                ::GetClientRect(abort, &r);
+                gf::testing::Click(abort, POINT{r.right / 2, r.bottom / 2});
+            }
+            gf::testing::RunUntilIdle();
+            EXPECT_TRUE(probe->aborted.load());
+            EXPECT_FALSE(doc.m_Flow.m_hThread.load()) << "the worker has ended";
+            EXPECT_EQ(Utf8(d.GetStatus()), "Process Aborted");
+            EXPECT_EQ(d.m_bAborted, 1);
+            EXPECT_FALSE(::IsWindowVisible(abort)) << "hidden again after the run";
+            EXPECT_EQ(Utf8(d.GetItemText(IDC_FINAL_EXPORT_DONE)), "Aborted");
+            EXPECT_EQ(ShownAsItPaints(d.GetItem(IDC_FINAL_EXPORT_DONE)), "");
+            EXPECT_TRUE(::IsWindowEnabled(d.GetItem(IDCANCEL)));
+            d.DestroyWindow();
+        }}};
+        Export(path);
+        EXPECT_FALSE(std::filesystem::exists(path.ToUtf8()));
+    }
+}
+
+// What the full-size run took goes with the export, written or aborted: every object holds
+// its screen-scale picture again (the size the preview left), and no full-size block is
+// kept for a reuse that will not come.
+TEST_F(ExportRuns, TheFullSizeOutputsGoOnceTheExportEnds)
+{
+    const std::vector<std::string> screen = OutputSizes();
+    ASSERT_EQ(screen, (std::vector<std::string>{"60x40", "60x40", "60x40"}));
+    for (const bool aborted : {false, true})
+    {
+        SCOPED_TRACE(aborted ? "aborted" : "written");
+        const CString path = dir / (aborted ? "aborted.png" : "written.png");
+        std::vector<std::string> during;
+        gf::testing::DocumentWindowsScope windows{gf::docdialogs::WindowSteps{.finalExport = [&](CFinalExport& d) {
+            ++shown;
+            ASSERT_NO_FATAL_FAILURE(Open(d, path));
+            StartHeld();
+            during = OutputSizes();
+            if (aborted)
+            {
+                ::SendMessage(d, WM_COMMAND, IDC_FINAL_EXPORT_ABORT, 0);
+                EXPECT_EQ(Utf8(d.GetStatus()), "Process Aborted");
+            }
+            else
+            {
+                probe->hold = false;
+                WaitForRun();
+                gf::testing::RunUntilIdle();
+                EXPECT_EQ(Utf8(d.GetStatus()).rfind("Process Finished", 0), 0u) << Utf8(d.GetStatus());
+                EXPECT_EQ(OutputSizes()[1], "240x160") << "the Output at full size";
+            }
+            d.DestroyWindow();
+        }}};
+        Export(path);
+        EXPECT_EQ(std::filesystem::exists(path.ToUtf8()), !aborted) << path.ToUtf8();
+        ASSERT_FALSE(during.empty());
+        EXPECT_EQ(during[0], "240x160") << "the run had the whole picture";
+        EXPECT_EQ(OutputSizes(), screen);
+        EXPECT_EQ(gf::KeptImageBytes(), 0u);
+        WaitForRun();
+    }
 }

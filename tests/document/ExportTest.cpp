@@ -205,7 +205,8 @@ TEST_F(Export, OnlyAJpegAsksWhenTheLockingKeyIsOutOfReach)
 }
 
 // The question for a JPEG comes once the file is chosen; Yes writes it unlocked. An archive
-// kept beside the image carries the flow whatever the image's type.
+// kept beside the image carries the flow whatever the image's type. The question names
+// what goes out unlocked: the flow in the JPEG, the archive beside the image, or both.
 TEST_F(Export, TheLockQuestionFollowsTheFlowItProtects)
 {
     WriteProfileInt(u"Settings", u"LockEmbed", 1);
@@ -215,11 +216,18 @@ TEST_F(Export, TheLockQuestionFollowsTheFlowItProtects)
         const char* file;
         int picked, embed, keepArchive, answer;
         bool asked, exported;
+        const char* names;
     } cases[] = {
-        {"written unlocked", "locked.jpg", 1, 1, 0, IDYES, true, true},
-        {"only the archive beside it", "locked.jpg", 1, 0, 1, IDNO, true, false},
-        {"an archive beside a PNG", "locked.png", 2, 0, 1, IDNO, true, false},
-        {"no flow written at all", "locked.jpg", 1, 0, 0, IDNO, false, true},
+        {"written unlocked", "locked.jpg", 1, 1, 0, IDYES, true, true, "Without it the embedded flow is written"},
+        {"only the archive beside it", "locked.jpg", 1, 0, 1, IDNO, true, false,
+         "Without it the flow archive kept beside the image (locked.farch) is written"},
+        {"an archive beside a PNG", "locked.png", 2, 0, 1, IDNO, true, false,
+         "Without it the flow archive kept beside the image (locked.farch) is written"},
+        {"an archive beside a PNG while JPEGs embed", "locked.png", 2, 1, 1, IDNO, true, false,
+         "Without it the flow archive kept beside the image (locked.farch) is written"},
+        {"both in a JPEG", "locked.jpg", 1, 1, 1, IDNO, true, false,
+         "Without it the flow, embedded in the image and kept beside it as locked.farch, is written"},
+        {"no flow written at all", "locked.jpg", 1, 0, 0, IDNO, false, true, ""},
     };
     for (const auto& c : cases)
     {
@@ -237,7 +245,7 @@ TEST_F(Export, TheLockQuestionFollowsTheFlowItProtects)
         ASSERT_EQ(asked.size(), c.asked ? 1u : 0u);
         if (c.asked)
         {
-            EXPECT_NE(asked[0].find("unlocked"), std::string::npos) << asked[0];
+            EXPECT_NE(asked[0].find(std::string(c.names) + " unlocked"), std::string::npos) << asked[0];
         }
     }
 }

@@ -3,6 +3,7 @@
 // the document's "Test VFBOX" around the player.
 #include "DocumentWindowsScope.h"
 #include "FurnacePlayerFixture.h"
+#include "ShownControl.h"
 
 #include "resources/CommandIds.h"
 #include "resources/DialogItems.h"
@@ -113,8 +114,15 @@ TEST_F(PlayerTest, AbortStopsTheFullRunAndGivesTheControlsBack)
     WaitUntilHeld();
     EXPECT_GT(Progress(), 0) << "the run reports its progress";
     EXPECT_EQ(player->m_wndPreview.m_nProcessingId, -1) << "the object mark lasts one repaint";
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(ShownAsItPaints(player->GetItem(IDC_PLAYER_ABORT)), "") << "Abort while the run goes";
 
-    Click(IDC_PLAYER_ABORT);
+    // Clicked where it shows.
+    HWND abort = player->GetItem(IDC_PLAYER_ABORT);
+    RECT r;
+    ::GetClientRect(abort, &r);
+    gf::testing::Click(abort, POINT{r.right / 2, r.bottom / 2});
+    gf::testing::RunUntilIdle();
     EXPECT_FALSE(player->m_pFlow->m_hThread.load());
     EXPECT_TRUE(HoldObject::aborted.load());
     EXPECT_TRUE(ControlsEnabled());

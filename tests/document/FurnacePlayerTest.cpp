@@ -143,7 +143,7 @@ TEST_F(PlayerTest, TheLastEffectIsReopenedAndPreviewedByTheFirstTimer)
     EXPECT_EQ(Progress(), 0);
 }
 
-TEST_F(PlayerTest, EffectsThatCannotBeReadAreSaidAndLeaveNoRowOfTheEffectBefore)
+TEST_F(PlayerTest, EffectsThatCannotBeReadAreSaidAndLeaveTheLoadedEffect)
 {
     WriteEffect(LibraryFile("good.vfbox"), u"Good", {kHalfType}, false, true,
                 {Record(u"Amount", 10, 0, 100, TYPE_SLIDER, 0, 0)});
@@ -154,6 +154,8 @@ TEST_F(PlayerTest, EffectsThatCannotBeReadAreSaidAndLeaveNoRowOfTheEffectBefore)
         std::ofstream(damaged, std::ios::binary) << bytes;
     }
     std::ofstream(LibraryFile("wrong.vfbox"), std::ios::binary) << "XXXXXXXXXXXX";
+    // Whether read in part, refused by its magic or not opened at all, the file leaves the
+    // loaded effect with its row and its objects.
     const struct
     {
         std::string file;
@@ -161,10 +163,8 @@ TEST_F(PlayerTest, EffectsThatCannotBeReadAreSaidAndLeaveNoRowOfTheEffectBefore)
         int rows; // of the panel afterwards
         int nodes;
     } cases[] = {
-        // Read in part: the new empty flow stays, with no row of the effect before it.
-        {damaged, Utf8(FileProblemText(CString::FromUtf8(damaged), FileProblem::Damaged)), 0, 2},
-        {LibraryFile("wrong.vfbox"), "Error\nThis is not Virtual Device compatible file.", 0, 2},
-        // Not opened at all: the loaded effect stays as it was.
+        {damaged, Utf8(FileProblemText(CString::FromUtf8(damaged), FileProblem::Damaged)), 1, 3},
+        {LibraryFile("wrong.vfbox"), "Error\nThis is not Virtual Device compatible file.", 1, 3},
         {dir.Utf8("missing.vfbox"),
          Utf8(FileProblemText(CString::FromUtf8(dir.Utf8("missing.vfbox")), FileProblem::Missing)), 1, 3},
     };
@@ -191,7 +191,7 @@ TEST_F(PlayerTest, EffectsThatCannotBeReadAreSaidAndLeaveNoRowOfTheEffectBefore)
     player->m_pFlow->Stop();
 }
 
-TEST_F(PlayerTest, ADamagedEffectChosenInTheListIsSaidAndNeitherRunNorRemembered)
+TEST_F(PlayerTest, ADamagedEffectChosenInTheListIsSaidAndTheLoadedOneStays)
 {
     WriteEffect(LibraryFile("a_good.vfbox"), u"Good", {kHalfType}, false, true,
                 {Record(u"Amount", 10, 0, 100, TYPE_SLIDER, 0, 0)});
@@ -217,10 +217,11 @@ TEST_F(PlayerTest, ADamagedEffectChosenInTheListIsSaidAndNeitherRunNorRemembered
     choose(1);
     EXPECT_EQ(messages, std::vector<std::string>{Utf8(
                             FileProblemText(CString::FromUtf8(LibraryFile("b_damaged.vfbox")), FileProblem::Damaged))});
-    EXPECT_EQ(player->m_pPanel->GetRowCount(), 0) << "no row of the effect before";
-    EXPECT_EQ(player->m_pFlow->GetNodeCount(), 2) << "the new empty flow";
+    EXPECT_EQ(player->m_pPanel->GetRowCount(), 1) << "the good effect's row";
+    EXPECT_EQ(player->m_pFlow->GetNodeCount(), 3) << "the good effect's objects";
     EXPECT_EQ(player->m_nPreviewRuns, 1);
-    EXPECT_EQ(ShownRed(), 90) << "the preview shows the picture as the empty flow leaves it";
+    EXPECT_EQ(ShownRed(), 10) << "the preview still shows the good effect's picture";
+    EXPECT_EQ(listSelected, "Good") << "the list marks the effect that stays";
     EXPECT_EQ(Utf8(GetProfileString(u"Settings", u"Lastvfbox", u"")), LibraryFile("a_good.vfbox"));
     EXPECT_EQ(Utf8(GetProfileString(u"Settings", u"LastvfboxName", u"")), "Good");
 }
@@ -395,6 +396,43 @@ TEST_F(PlayerTest, ImportAsksBeforeCopyingAndNeverWritesOverAnotherFileUnasked)
         player.reset();
         Tick(1000);
     }
+}
+
+// A damaged file imported over a loaded effect is said; the effect, its panel and its
+// preview stay, and nothing runs.
+TEST_F(PlayerTest, ARefusedImportLeavesTheLoadedEffectItsPanelAndItsPreview)
+{
+    WriteEffect(LibraryFile("good.vfbox"), u"Good", {kHalfType}, false, true,
+                {Record(u"Amount", 10, 0, 100, TYPE_SLIDER, 0, 0)});
+    const std::string damaged = dir.Utf8("other/damaged.vfbox");
+    {
+        std::filesystem::create_directories(dir.Utf8("other"));
+        std::string bytes = ReadFileBytes(LibraryFile("good.vfbox"));
+        bytes.resize(bytes.size() * 2 / 3);
+        std::ofstream(damaged, std::ios::binary) << bytes;
+    }
+    Open();
+    Tick(1000);
+    listIndex = 0;
+    ::SendMessage(player->GetSafeHwnd(), WM_HSCROLL, MAKEWPARAM(8, 0), reinterpret_cast<LPARAM>(listWindow));
+    WaitForRun();
+    ASSERT_EQ(player->m_pPanel->GetRowCount(), 1);
+    ASSERT_EQ(ShownRed(), 10) << "the good effect's picture";
+    const CGraphMaster* flow = player->m_pFlow.get();
+    const int runs = player->m_nPreviewRuns;
+
+    messages.clear();
+    answers = {IDNO};
+    player->ImportEffect(CString::FromUtf8(damaged));
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], Utf8(FileProblemText(CString::FromUtf8(damaged), FileProblem::Damaged)));
+    EXPECT_EQ(player->m_pFlow.get(), flow) << "the loaded effect's flow";
+    EXPECT_EQ(player->m_pFlow->GetNodeCount(), 3);
+    EXPECT_EQ(player->m_Params.GetCount(), 1);
+    EXPECT_EQ(player->m_pPanel->GetRowCount(), 1) << "the panel keeps its row";
+    EXPECT_EQ(player->m_nPreviewRuns, runs) << "nothing runs";
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(ShownRed(), 10) << "the preview keeps the effect's picture";
 }
 
 TEST_F(PlayerTest, TheMaskToggleOpensTheMiniEditorAndClosingItEndsEditingOnly)

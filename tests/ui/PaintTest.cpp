@@ -198,6 +198,31 @@ TEST_F(Paint, ClipChildrenKeepsTheParentOffItsChildren)
     }
 }
 
+// A child shown over a parent that does not clip it, and painted at once (as a control
+// enabled right after it is shown), comes again after the parent's own turn: the parent's
+// background over it does not stay on top. A parent that clips its children leaves it be.
+TEST_F(Paint, AChildPaintedBeforeItsParentsTurnIsPaintedAgainAfterIt)
+{
+    for (const bool clip : {false, true})
+    {
+        SCOPED_TRACE(clip);
+        top = Make(nullptr, {0, 0, 100, 100}, WS_VISIBLE | (clip ? WS_CLIPCHILDREN : 0));
+        HWND shown = Make(top, {10, 10, 50, 50}, 0);
+        probe::SetColours(top, kGrey, kWhite);
+        probe::SetColours(shown, kGrey, kRed);
+        gf::testing::RunUntilIdle();
+        ASSERT_EQ(gf::testing::WindowPixels(top).At(20, 20), kWhite);
+        Log().clear();
+        ShowWindow(shown, SW_SHOW);
+        RedrawWindow(shown, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        ASSERT_EQ(gf::testing::WindowPixels(top).At(20, 20), kRed) << "painted at once";
+        gf::testing::RunUntilIdle();
+        EXPECT_EQ(gf::testing::WindowPixels(top).At(20, 20), kRed) << "the parent's background stayed on top";
+        EXPECT_EQ(gf::testing::WindowPixels(top).At(5, 5), kWhite);
+        DestroyWindow(top);
+    }
+}
+
 TEST_F(Paint, ClipSiblingsKeepsALowerSiblingOffTheOnesAbove)
 {
     for (DWORD style : {0ul, static_cast<unsigned long>(WS_CLIPSIBLINGS)})
