@@ -17,8 +17,7 @@
 //   desk.Click(desk.ClientOrigin(main) + offset);  desk.Type("name");
 //   desk.WaitFor([&] { return ...; });  desk.Screenshot("step.png");
 // X defines macros (None, Status) that gtest uses as names: gtest comes first.
-#include <gtest/gtest.h>
-
+#include "tests/e2e/StepFailure.h"
 #include "tests/support/Xvfb.h"
 
 #include <X11/Xatom.h>
@@ -39,13 +38,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <poll.h>
 #include <source_location>
 #include <string>
-#include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,16 +83,6 @@ inline int Distance(Rgb a, Rgb b)
 }
 
 constexpr int kDefaultWaitMs = 15000;
-
-// Ends a test at a step of input that could not be made, once the failure is recorded with
-// the step's place and a picture of the screen: a test that went on would fail later,
-// somewhere else, or not at all. Google Test reports it and still runs the fixture's
-// TearDown, and the fixture's end stops the program and the server.
-class StepFailed : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
 // For the program's first window: a process starting on a loaded machine (its libraries read,
 // its fonts and resources loaded) may take far longer than a step of it.
 constexpr int kStartWaitMs = 60000;
@@ -382,9 +369,8 @@ public:
         // wakes the wait anyway).
         XSelectInput(m_x, w, FocusChangeMask);
         if (!Until([&] { return ActiveWindow() == w && HoldsFocus(w); }, ms, kRecheckMs))
-            FailStep("\"" + Title(w) + "\" did not take the keyboard focus within " + std::to_string(ms) +
-                         " ms (active: \"" + Title(ActiveWindow()) + "\", focus in " + WindowName(KeyboardFocus()) +
-                         ")",
+            FailStep("\"" + Title(w) + "\" did not take the keyboard focus within " + std::to_string(ms) + " ms (" +
+                         FocusName() + ")",
                      where);
         return true;
     }
@@ -474,9 +460,8 @@ public:
     // the click through, and input sent meanwhile waits in the server to be handed on where
     // the pointer has got to by then (a release, or the next click, lands at the point the
     // test moves to after it). Nothing wakes the wait but its own look at the server, so it
-    // looks again every few milliseconds.
-    // A move or a button the server never takes (a point off the screen, a pointer held
-    // elsewhere) fails the test there and ends it (StepFailed).
+    // looks again every few milliseconds. A move or a button the server never takes (a point
+    // off the screen, a pointer held elsewhere) fails the test there and ends it (StepFailed).
     void MoveTo(Point p, std::source_location where = std::source_location::current())
     {
         XTestFakeMotionEvent(m_x, -1, p.x, p.y, CurrentTime);
@@ -493,8 +478,8 @@ public:
         if (!Until([&] { return ((Pointer().buttons & (Button1Mask << (button - 1))) != 0) == down; }, kDefaultWaitMs,
                    kRecheckMs))
             FailStep("the server did not take button " + std::to_string(button) + (down ? " down" : " up") +
-                         " within " + std::to_string(kDefaultWaitMs) + " ms (buttons held: " +
-                         std::to_string((Pointer().buttons >> 8) & 0x1F) + ")",
+                         " within " + std::to_string(kDefaultWaitMs) + " ms (button state " +
+                         std::to_string(Pointer().buttons) + ")",
                      where);
     }
     void Click(Point p, unsigned int button = 1, std::source_location where = std::source_location::current())
@@ -641,10 +626,17 @@ public:
         return e.xproperty.time;
     }
     // Waits until no client holds the pointer (a window manager holding a click back); where
-    // one still does at the deadline the test fails there and ends (StepFailed).
+    // one still does at the deadline the test fails there and ends (StepFailed). A grab let go
+    // sends no event: each look is a round trip, a few milliseconds apart.
     bool WaitPointerFree(int ms = kDefaultWaitMs, std::source_location where = std::source_location::current())
     {
-        if (!PointerFree(ms))
+        if (!Until([&] {
+                if (XGrabPointer(m_x, m_root, False, 0, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime) != GrabSuccess)
+                    return false;
+                XUngrabPointer(m_x, CurrentTime);
+                XSync(m_x, False);
+                return true;
+            }, ms, kRecheckMs))
             FailStep("a client still held the pointer after " + std::to_string(ms) +
                          " ms (a click the window manager never let through)",
                      where);
@@ -857,21 +849,8 @@ private:
         NextServerTime(kDefaultWaitMs, where);
         if (!Until([&] { return ProgramHoldsFocus(); }, kDefaultWaitMs, kRecheckMs))
             FailStep("no window of the program took the keyboard focus within " + std::to_string(kDefaultWaitMs) +
-                         " ms (active: \"" + Title(ActiveWindow()) + "\", focus in " + WindowName(KeyboardFocus()) +
-                         ")",
+                         " ms (" + FocusName() + ")",
                      where);
-    }
-    // Whether no client holds the pointer, looked at until `ms` pass. A grab let go sends no
-    // event: each look is a round trip, a few milliseconds apart.
-    bool PointerFree(int ms)
-    {
-        return Until([&] {
-            if (XGrabPointer(m_x, m_root, False, 0, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime) != GrabSuccess)
-                return false;
-            XUngrabPointer(m_x, CurrentTime);
-            XSync(m_x, False);
-            return true;
-        }, ms, kRecheckMs);
     }
     // Waits for the pointer at `p` (the server takes a move in its own time, and no event
     // tells of it); one that never gets there fails the step.
@@ -887,38 +866,19 @@ private:
                          std::to_string(at.y) + ")",
                      where);
     }
-    // A window named for a failure message: its title, or its number.
-    std::string WindowName(X11Window w)
+    // What holds the keyboard, for a failure message.
+    std::string FocusName()
     {
-        if (!w)
-            return "none";
-        const std::string title = Title(w);
-        char number[32];
-        std::snprintf(number, sizeof number, "0x%lx", static_cast<unsigned long>(w));
-        return title.empty() ? std::string(number) : "\"" + title + "\"";
+        const X11Window focus = KeyboardFocus();
+        std::string holder = focus ? "a window nobody framed" : "no window";
+        for (X11Window w : Clients())
+            if (focus && (focus == w || Inside(focus, w)))
+                holder = "\"" + Title(w) + "\"";
+        return "active: \"" + Title(ActiveWindow()) + "\", keyboard focus in " + holder;
     }
-    // Records that a step could not be made, at the test's line that made it, with a picture
-    // of the screen beside the test program (named after the test and that line), and ends
-    // the test.
     [[noreturn]] void FailStep(const std::string& what, const std::source_location& where)
     {
-        std::string shot;
-        if (cairo_surface_t* s = CaptureScreen())
-        {
-            const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-            std::string file = where.file_name();
-            file = file.substr(file.find_last_of('/') + 1);
-            file = file.substr(0, file.find('.'));
-            const std::string path = std::filesystem::current_path().string() + "/" +
-                                     (test ? std::string(test->test_suite_name()) + "." + test->name() : "e2e") +
-                                     "-step-" + file + "-" + std::to_string(where.line()) + ".png";
-            if (cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS)
-                shot = path;
-            cairo_surface_destroy(s);
-        }
-        ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
-            << what << (shot.empty() ? std::string() : " (screen kept in " + shot + ")");
-        throw StepFailed("the test ended at the step that failed: " + what);
+        EndTestAtStep(CaptureScreen(), what, where);
     }
     // Keeps a picture of the screen where a wait ran out (the newest few).
     void KeepScreen(const std::source_location& where, int ms)
@@ -926,13 +886,9 @@ private:
         cairo_surface_t* s = CaptureScreen();
         if (!s)
             return;
-        std::string file = where.file_name();
-        file = file.substr(file.find_last_of('/') + 1);
-        file = file.substr(0, file.find('.'));
         if (m_kept.size() >= 4)
             m_kept.erase(m_kept.begin());
-        m_kept.push_back({file + "-" + std::to_string(where.line()) + "-" + std::to_string(++m_keptCount), ms,
-                          {s, &cairo_surface_destroy}});
+        m_kept.push_back({PlaceName(where) + "-" + std::to_string(++m_keptCount), ms, {s, &cairo_surface_destroy}});
     }
     void Drain()
     {
