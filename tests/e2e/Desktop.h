@@ -148,9 +148,18 @@ public:
         if (pid < 0)
             return Fail(why, "could not start openbox");
         m_wm = pid;
-        // The manager announces itself on the root window.
-        if (!WaitFor([&] { return WindowProperty(m_root, "_NET_SUPPORTING_WM_CHECK").has_value(); }, 10000))
-            return Fail(why, "openbox did not start (is it installed?)");
+        // The manager announces itself on the root window. One that cannot run ends at once
+        // (its end is looked for between the events); one slow to start on a loaded machine
+        // is given as long as the program's start, rather than the test skipped.
+        bool ended = false;
+        const bool announced = Until([&] {
+            ended = waitpid(m_wm, nullptr, WNOHANG) == m_wm;
+            return ended || WindowProperty(m_root, "_NET_SUPPORTING_WM_CHECK").has_value();
+        }, kStartWaitMs, 50);
+        if (ended)
+            m_wm = -1;
+        if (!announced || ended)
+            return Fail(why, ended ? "openbox could not run (is it installed?)" : "openbox did not start");
         return true;
     }
 
