@@ -378,8 +378,8 @@ public:
         // wakes the wait anyway).
         XSelectInput(m_x, w, FocusChangeMask);
         if (!Until([&] { return ActiveWindow() == w && HoldsFocus(w); }, ms, kRecheckMs))
-            FailStep("\"" + Title(w) + "\" did not take the keyboard focus within " + std::to_string(ms) + " ms (" +
-                         FocusName() + ")",
+            FailStep((Title(w).empty() ? std::string("an untitled window") : "\"" + Title(w) + "\"") +
+                         " did not take the keyboard focus within " + std::to_string(ms) + " ms (" + FocusName() + ")",
                      where);
         return true;
     }
