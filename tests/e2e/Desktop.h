@@ -6,7 +6,9 @@
 // connection (window, property, focus and Damage events) or on the program's output and end,
 // up to a deadline; what no event tells (a grab let go) is looked at again after a rest of a
 // few milliseconds. A wait that runs out keeps a picture of the screen at that moment, which
-// the fixture writes when the test fails.
+// the fixture writes when the test fails. A step of input that cannot be made (the pointer
+// never got there, the server never took a button, no window of the program took the
+// keyboard) fails the test at that step and ends it (StepFailed).
 //
 // Steps read as a user acts:
 //   Desktop desk;  desk.Start(&why);
@@ -14,7 +16,8 @@
 //   X11Window main = desk.WaitForWindow("GlowFurnace");
 //   desk.Click(desk.ClientOrigin(main) + offset);  desk.Type("name");
 //   desk.WaitFor([&] { return ...; });  desk.Screenshot("step.png");
-// Include it after gtest: X defines macros (None, Status) that gtest uses as names.
+// X defines macros (None, Status) that gtest uses as names: gtest comes first.
+#include "tests/e2e/StepFailure.h"
 #include "tests/support/Xvfb.h"
 
 #include <X11/Xatom.h>
@@ -145,9 +148,18 @@ public:
         if (pid < 0)
             return Fail(why, "could not start openbox");
         m_wm = pid;
-        // The manager announces itself on the root window.
-        if (!WaitFor([&] { return WindowProperty(m_root, "_NET_SUPPORTING_WM_CHECK").has_value(); }, 10000))
-            return Fail(why, "openbox did not start (is it installed?)");
+        // The manager announces itself on the root window. One that cannot run ends at once
+        // (its end is looked for between the events); one slow to start on a loaded machine
+        // is given as long as the program's start, rather than the test skipped.
+        bool ended = false;
+        const bool announced = Until([&] {
+            ended = waitpid(m_wm, nullptr, WNOHANG) == m_wm;
+            return ended || WindowProperty(m_root, "_NET_SUPPORTING_WM_CHECK").has_value();
+        }, kStartWaitMs, 50);
+        if (ended)
+            m_wm = -1;
+        if (!announced || ended)
+            return Fail(why, ended ? "openbox could not run (is it installed?)" : "openbox did not start");
         return true;
     }
 
@@ -229,18 +241,21 @@ public:
                 return *it;
         return 0;
     }
-    X11Window WaitForWindow(const std::string& title, int ms = kDefaultWaitMs)
+    X11Window WaitForWindow(const std::string& title, int ms = kDefaultWaitMs,
+                            std::source_location where = std::source_location::current())
     {
         X11Window found = 0;
-        WaitFor([&] { return (found = FindWindow(title)) != 0 && Viewable(found); }, ms);
+        if (!WaitFor([&] { return (found = FindWindow(title)) != 0 && Viewable(found); }, ms, where))
+            return 0;
         return found;
     }
-    bool WaitForWindowGone(X11Window w, int ms = kDefaultWaitMs)
+    bool WaitForWindowGone(X11Window w, int ms = kDefaultWaitMs,
+                           std::source_location where = std::source_location::current())
     {
         return WaitFor([&] {
             const std::vector<X11Window> all = Clients();
             return std::find(all.begin(), all.end(), w) == all.end();
-        }, ms);
+        }, ms, where);
     }
     bool Viewable(X11Window w)
     {
@@ -269,7 +284,8 @@ public:
         return out;
     }
     // The top untitled window that appears near `p` (a menu opened there).
-    std::optional<Rect> WaitForPopupNear(Point p, int ms = kDefaultWaitMs)
+    std::optional<Rect> WaitForPopupNear(Point p, int ms = kDefaultWaitMs,
+                                         std::source_location where = std::source_location::current())
     {
         std::optional<Rect> found;
         WaitFor([&] {
@@ -280,25 +296,27 @@ public:
                     return true;
                 }
             return false;
-        }, ms);
+        }, ms, where);
         return found;
     }
-    // Waits for a large untitled window (a splash screen, not a tip or a menu) to show and go
-    // again; false when none showed, or it stayed, within `ms`.
-    bool WaitForPopupToPass(int ms = kDefaultWaitMs)
+    // Waits until no large untitled window (a splash screen, not a tip or a menu) is on the
+    // screen: for after the main window showed, which the splash comes before (on a loaded
+    // machine it may be gone by then). One that stays fails the test there and ends it.
+    bool WaitForPopupToPass(int ms = kDefaultWaitMs, std::source_location where = std::source_location::current())
     {
-        bool seen = false;
-        return WaitFor([&] {
-            bool now = false;
+        const auto splashShows = [&] {
             for (const auto& [w, r] : Popups())
-                now = now || (r.w >= 300 && r.h >= 200);
-            seen = seen || now;
-            return seen && !now;
-        }, ms);
+                if (r.w >= 300 && r.h >= 200)
+                    return true;
+            return false;
+        };
+        if (!Until([&] { return !splashShows(); }, ms, -1))
+            FailStep("a splash screen stayed on the screen for " + std::to_string(ms) + " ms", where);
+        return true;
     }
-    bool WaitForNoPopup(int ms = kDefaultWaitMs)
+    bool WaitForNoPopup(int ms = kDefaultWaitMs, std::source_location where = std::source_location::current())
     {
-        return WaitFor([&] { return Popups().empty(); }, ms);
+        return WaitFor([&] { return Popups().empty(); }, ms, where);
     }
     // The top-level window the screen shows at `p` (a window manager's frame, or a window of
     // its own), whoever made it: a click there goes to it or into it.
@@ -327,9 +345,10 @@ public:
     }
     // Waits until nothing lies over `window` at `p`: a window that just went may leave the
     // manager's frame behind for a moment, and that takes the clicks meanwhile.
-    bool WaitUncovered(X11Window window, Point p, int ms = kDefaultWaitMs)
+    bool WaitUncovered(X11Window window, Point p, int ms = kDefaultWaitMs,
+                       std::source_location where = std::source_location::current())
     {
-        return WaitFor([&] { return TopLevelAt(p) == TopLevelOf(window); }, ms);
+        return WaitFor([&] { return TopLevelAt(p) == TopLevelOf(window); }, ms, where);
     }
     X11Window ActiveWindow()
     {
@@ -351,16 +370,18 @@ public:
         return w && focus && (focus == w || Inside(focus, w));
     }
     // Waits until `w` is the window the manager calls active and holds the server's keyboard
-    // focus as well, so that keys sent now reach it; false at the deadline.
+    // focus as well, so that keys sent now reach it; where it does not by the deadline the
+    // test fails there and ends (StepFailed).
     bool WaitForFocus(X11Window w, int ms = kDefaultWaitMs, std::source_location where = std::source_location::current())
     {
         // The server tells of the focus coming to the window (the manager's property change
         // wakes the wait anyway).
         XSelectInput(m_x, w, FocusChangeMask);
-        if (Until([&] { return ActiveWindow() == w && HoldsFocus(w); }, ms, kRecheckMs))
-            return true;
-        KeepScreen(where, ms);
-        return false;
+        if (!Until([&] { return ActiveWindow() == w && HoldsFocus(w); }, ms, kRecheckMs))
+            FailStep((Title(w).empty() ? std::string("an untitled window") : "\"" + Title(w) + "\"") +
+                         " did not take the keyboard focus within " + std::to_string(ms) + " ms (" + FocusName() + ")",
+                     where);
+        return true;
     }
     // Whether the server's keyboard focus is in one of the program's windows (a managed one).
     bool ProgramHoldsFocus()
@@ -448,36 +469,37 @@ public:
     // the click through, and input sent meanwhile waits in the server to be handed on where
     // the pointer has got to by then (a release, or the next click, lands at the point the
     // test moves to after it). Nothing wakes the wait but its own look at the server, so it
-    // looks again every few milliseconds.
-    void MoveTo(Point p)
+    // looks again every few milliseconds. A move or a button the server never takes (a point
+    // off the screen, a pointer held elsewhere) fails the test there and ends it (StepFailed).
+    void MoveTo(Point p, std::source_location where = std::source_location::current())
     {
         XTestFakeMotionEvent(m_x, -1, p.x, p.y, CurrentTime);
         XFlush(m_x);
-        const Point on{std::clamp(p.x, 0, DisplayWidth(m_x, DefaultScreen(m_x)) - 1),
-                       std::clamp(p.y, 0, DisplayHeight(m_x, DefaultScreen(m_x)) - 1)};
-        Until([&] {
-            const PointerState at = Pointer();
-            return at.x == on.x && at.y == on.y;
-        }, kDefaultWaitMs, kRecheckMs);
+        WaitPointerAt(p, where);
     }
-    void Press(unsigned int button, bool down)
+    void Press(unsigned int button, bool down, std::source_location where = std::source_location::current())
     {
         XTestFakeButtonEvent(m_x, button, down ? True : False, CurrentTime);
         XFlush(m_x);
         m_pressed = true;
-        if (button >= 1 && button <= 5)
-            Until([&] { return ((Pointer().buttons & (Button1Mask << (button - 1))) != 0) == down; },
-                  kDefaultWaitMs, kRecheckMs);
+        if (button < 1 || button > 5)
+            return;
+        if (!Until([&] { return ((Pointer().buttons & (Button1Mask << (button - 1))) != 0) == down; }, kDefaultWaitMs,
+                   kRecheckMs))
+            FailStep("the server did not take button " + std::to_string(button) + (down ? " down" : " up") +
+                         " within " + std::to_string(kDefaultWaitMs) + " ms (button state " +
+                         std::to_string(Pointer().buttons) + ")",
+                     where);
     }
-    void Click(Point p, unsigned int button = 1)
+    void Click(Point p, unsigned int button = 1, std::source_location where = std::source_location::current())
     {
-        MoveTo(p);
-        Press(button, true);
-        Press(button, false);
+        MoveTo(p, where);
+        Press(button, true, where);
+        Press(button, false, where);
     }
     // Both clicks go in one request, which the server stamps as it takes it: they are a
     // double-click however long the test is kept from running between them.
-    void DoubleClick(Point p)
+    void DoubleClick(Point p, std::source_location where = std::source_location::current())
     {
         XTestFakeMotionEvent(m_x, -1, p.x, p.y, CurrentTime);
         for (int i = 0; i < 2; ++i)
@@ -487,12 +509,14 @@ public:
         }
         XFlush(m_x);
         m_pressed = true;
+        WaitPointerAt(p, where);
     }
-    // False when the key was not sent: the program never held the keyboard focus.
-    bool Key(KeySym sym, bool shift = false)
+    // Keys go once a click made before is through and one of the program's windows holds the
+    // keyboard focus; where that never comes the test fails there and ends (StepFailed), so
+    // these return true. (The bool is kept for the tests that assert on it.)
+    bool Key(KeySym sym, bool shift = false, std::source_location where = std::source_location::current())
     {
-        if (!ReadyForKeys())
-            return false;
+        ReadyForKeys(where);
         const KeyCode shiftCode = XKeysymToKeycode(m_x, XK_Shift_L);
         const KeyCode code = XKeysymToKeycode(m_x, sym);
         if (shift)
@@ -505,10 +529,9 @@ public:
         return true;
     }
     // A key pressed while a modifier (Control, Shift, Alt) is held, as a hand does it.
-    bool KeyWith(KeySym modifier, KeySym sym)
+    bool KeyWith(KeySym modifier, KeySym sym, std::source_location where = std::source_location::current())
     {
-        if (!ReadyForKeys())
-            return false;
+        ReadyForKeys(where);
         const KeyCode held = XKeysymToKeycode(m_x, modifier);
         const KeyCode code = XKeysymToKeycode(m_x, sym);
         XTestFakeKeyEvent(m_x, held, True, CurrentTime);
@@ -519,10 +542,9 @@ public:
         return true;
     }
     // A key held down, or let go, as a hand holds Alt across what its letter does.
-    bool HoldKey(KeySym sym, bool down)
+    bool HoldKey(KeySym sym, bool down, std::source_location where = std::source_location::current())
     {
-        if (!ReadyForKeys())
-            return false;
+        ReadyForKeys(where);
         XTestFakeKeyEvent(m_x, XKeysymToKeycode(m_x, sym), down ? True : False, CurrentTime);
         XFlush(m_x);
         return true;
@@ -568,8 +590,8 @@ public:
         return pclose(pipe) == 0;
     }
 
-    // Types plain ASCII text on the server's keyboard map; false when it stopped short (see Key).
-    bool Type(const std::string& text)
+    // Types plain ASCII text on the server's keyboard map, key by key as Key does.
+    bool Type(const std::string& text, std::source_location where = std::source_location::current())
     {
         for (char c : text)
         {
@@ -596,8 +618,7 @@ public:
             const KeyCode code = XKeysymToKeycode(m_x, sym);
             if (!shift && code && XkbKeycodeToKeysymCompat(code, 0) != sym)
                 shift = true;
-            if (!Key(sym, shift))
-                return false;
+            Key(sym, shift, where);
         }
         return true;
     }
@@ -613,73 +634,79 @@ public:
         }, reinterpret_cast<XPointer>(const_cast<Atom*>(&probe)));
         return e.xproperty.time;
     }
-    // Waits until no client holds the pointer (a window manager holding a click back); false
-    // at the deadline. A grab let go sends no event: each look is a round trip, a few
-    // milliseconds apart.
+    // Waits until no client holds the pointer (a window manager holding a click back); where
+    // one still does at the deadline the test fails there and ends (StepFailed). A grab let go
+    // sends no event: each look is a round trip, a few milliseconds apart.
     bool WaitPointerFree(int ms = kDefaultWaitMs, std::source_location where = std::source_location::current())
     {
-        if (Until([&] {
+        if (!Until([&] {
                 if (XGrabPointer(m_x, m_root, False, 0, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime) != GrabSuccess)
                     return false;
                 XUngrabPointer(m_x, CurrentTime);
                 XSync(m_x, False);
                 return true;
             }, ms, kRecheckMs))
-            return true;
-        KeepScreen(where, ms);
-        return false;
+            FailStep("a client still held the pointer after " + std::to_string(ms) +
+                         " ms (a click the window manager never let through)",
+                     where);
+        return true;
     }
-    // Waits until the server's clock has moved on from everything sent so far; false at the
-    // deadline.
-    bool NextServerTime(int ms = kDefaultWaitMs)
+    // Waits until the server's clock has moved on from everything sent so far; where it has
+    // not by the deadline the test fails there and ends (StepFailed).
+    bool NextServerTime(int ms = kDefaultWaitMs, std::source_location where = std::source_location::current())
     {
         const Time now = ServerTime();
-        return Until([&] { return ServerTime() != now; }, ms, 1);
+        if (!Until([&] { return ServerTime() != now; }, ms, 1))
+            FailStep("the X server's clock stood still for " + std::to_string(ms) + " ms", where);
+        return true;
     }
     // Points at `target` and clicks once `probe` lights up under the pointer; false when it
     // never did (the click is made all the same).
-    bool ClickWhenLit(Point target, Point probe)
+    bool ClickWhenLit(Point target, Point probe, std::source_location where = std::source_location::current())
     {
         const Rgb before = Pixel(probe);
-        MoveTo(target);
-        const bool lit = WaitFor([&] { return Pixel(probe) != before; });
-        Press(1, true);
-        Press(1, false);
+        MoveTo(target, where);
+        const bool lit = WaitFor([&] { return Pixel(probe) != before; }, kDefaultWaitMs, where);
+        Press(1, true, where);
+        Press(1, false, where);
         return lit;
     }
     // Points at a menu item, waits for it to light up, and clicks it, as a hand does: once the
     // menu under it is on the screen there, framed by the manager and drawn (a menu just
-    // mapped is all one colour for a moment, and that colour changing is no light).
-    bool PickMenuItem(Point item)
+    // mapped is all one colour for a moment, and that colour changing is no light). False,
+    // with no click, when no menu shows there; false when the item never lit.
+    bool PickMenuItem(Point item, std::source_location where = std::source_location::current())
     {
-        WaitFor([&] {
-            for (const auto& [w, r] : Popups())
-                if (r.Contains(item))
-                    return TopLevelAt(item) == TopLevelOf(w) && Colours(Pixels(r)) >= 3;
+        if (!WaitFor([&] {
+                for (const auto& [w, r] : Popups())
+                    if (r.Contains(item))
+                        return TopLevelAt(item) == TopLevelOf(w) && Colours(Pixels(r)) >= 3;
+                return false;
+            }, kDefaultWaitMs, where))
             return false;
-        });
-        return ClickWhenLit(item, item);
+        return ClickWhenLit(item, item, where);
     }
     // Clicks an item of a window's menu bar (bringing the window back by its title bar first,
     // as a user does when it lost the focus) and waits for its menu; `why` says what failed.
-    std::optional<Rect> OpenMenu(X11Window window, Point item, std::string* why = nullptr)
+    std::optional<Rect> OpenMenu(X11Window window, Point item, std::string* why = nullptr,
+                                 std::source_location where = std::source_location::current())
     {
         if (ActiveWindow() != window)
         {
             const Rect r = ClientRect(window);
-            Click(r.At(r.w / 2, -8));
-            if (!WaitFor([&] { return ActiveWindow() == window; }))
+            Click(r.At(r.w / 2, -8), 1, where);
+            if (!WaitFor([&] { return ActiveWindow() == window; }, kDefaultWaitMs, where))
             {
                 Fail(why, "the window did not take the focus back");
                 return std::nullopt;
             }
         }
-        if (!ClickWhenLit(item, item + Point{-10, 0}))
+        if (!ClickWhenLit(item, item + Point{-10, 0}, where))
         {
             Fail(why, "the menu bar does not answer the mouse");
             return std::nullopt;
         }
-        std::optional<Rect> menu = WaitForPopupNear(Point{item.x - 12, item.y + 10});
+        std::optional<Rect> menu = WaitForPopupNear(Point{item.x - 12, item.y + 10}, kDefaultWaitMs, where);
         if (!menu)
             Fail(why, "no menu opened under the click");
         return menu;
@@ -822,14 +849,45 @@ private:
     // on a click holds the pointer until it lets the click through, and keys meanwhile would
     // reach the program first; a key it has handled already, one that opens a menu, cannot
     // wait for the click), the server's clock has moved on so that the keys never tie with the
-    // click, and one of the program's windows holds the server's keyboard focus.
-    bool ReadyForKeys()
+    // click, and one of the program's windows holds the server's keyboard focus. Where one of
+    // them never comes the test fails at the key and ends.
+    void ReadyForKeys(const std::source_location& where)
     {
-        if (std::exchange(m_pressed, false) && !WaitPointerFree())
-            return false;
-        if (!NextServerTime())
-            return false;
-        return Until([&] { return ProgramHoldsFocus(); }, kDefaultWaitMs, kRecheckMs);
+        if (std::exchange(m_pressed, false))
+            WaitPointerFree(kDefaultWaitMs, where);
+        NextServerTime(kDefaultWaitMs, where);
+        if (!Until([&] { return ProgramHoldsFocus(); }, kDefaultWaitMs, kRecheckMs))
+            FailStep("no window of the program took the keyboard focus within " + std::to_string(kDefaultWaitMs) +
+                         " ms (" + FocusName() + ")",
+                     where);
+    }
+    // Waits for the pointer at `p` (the server takes a move in its own time, and no event
+    // tells of it); one that never gets there fails the step.
+    void WaitPointerAt(Point p, const std::source_location& where)
+    {
+        PointerState at;
+        if (!Until([&] {
+                at = Pointer();
+                return at.x == p.x && at.y == p.y;
+            }, kDefaultWaitMs, kRecheckMs))
+            FailStep("the pointer did not get to " + std::to_string(p.x) + ", " + std::to_string(p.y) + " within " +
+                         std::to_string(kDefaultWaitMs) + " ms (it is at " + std::to_string(at.x) + ", " +
+                         std::to_string(at.y) + ")",
+                     where);
+    }
+    // What holds the keyboard, for a failure message.
+    std::string FocusName()
+    {
+        const X11Window focus = KeyboardFocus();
+        std::string holder = focus ? "a window nobody framed" : "no window";
+        for (X11Window w : Clients())
+            if (focus && (focus == w || Inside(focus, w)))
+                holder = "\"" + Title(w) + "\"";
+        return "active: \"" + Title(ActiveWindow()) + "\", keyboard focus in " + holder;
+    }
+    [[noreturn]] void FailStep(const std::string& what, const std::source_location& where)
+    {
+        EndTestAtStep(CaptureScreen(), what, where);
     }
     // Keeps a picture of the screen where a wait ran out (the newest few).
     void KeepScreen(const std::source_location& where, int ms)
@@ -837,13 +895,9 @@ private:
         cairo_surface_t* s = CaptureScreen();
         if (!s)
             return;
-        std::string file = where.file_name();
-        file = file.substr(file.find_last_of('/') + 1);
-        file = file.substr(0, file.find('.'));
         if (m_kept.size() >= 4)
             m_kept.erase(m_kept.begin());
-        m_kept.push_back({file + "-" + std::to_string(where.line()) + "-" + std::to_string(++m_keptCount), ms,
-                          {s, &cairo_surface_destroy}});
+        m_kept.push_back({PlaceName(where) + "-" + std::to_string(++m_keptCount), ms, {s, &cairo_surface_destroy}});
     }
     void Drain()
     {

@@ -17,7 +17,7 @@
 namespace desk
 {
 // The program as its own process on the desktop, with a home folder of its own; its output
-// is kept for the failure report.
+// is kept for the failure report, with how it ended.
 class Program
 {
 public:
@@ -116,6 +116,9 @@ private:
         {
             m_pid = -1;
             m_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            // Said with its output, so that a failure report shows a program that went away.
+            m_output += WIFEXITED(status) ? "\n[the program ended with code " + std::to_string(m_code) + "]\n"
+                                          : "\n[the program died of signal " + std::to_string(WTERMSIG(status)) + "]\n";
         }
         if (m_pid < 0 && m_ended >= 0)
         {

@@ -135,7 +135,10 @@ protected:
     std::optional<Rect> StartAtItsPlace(const std::vector<std::string>& args, X11Window* window = nullptr)
     {
         m_app = std::make_unique<Program>(m_desk, m_home);
-        EXPECT_TRUE(m_app->Start(args)) << "the program did not start";
+        const bool started = m_app->Start(args);
+        EXPECT_TRUE(started) << "the program did not start";
+        if (!started)
+            return std::nullopt;
         const X11Window main = m_desk.WaitForWindow("Untitled - GlowFurnace", kStartWaitMs);
         EXPECT_NE(main, 0u) << "the main window did not appear";
         if (!main)
