@@ -9,6 +9,7 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/support/InsideLoop.h"
+#include "tests/support/ProgramLoop.h"
 #include "tests/support/FileDialogAnswer.h"
 
 #include <functional>
@@ -20,17 +21,6 @@ using gf::testing::InsideLoop;
 class MenuBarAfterBox : public AppFixture
 {
 protected:
-    // The program's loop: each message meets the application's translation first.
-    void Pump()
-    {
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE) && msg.message != WM_QUIT)
-            if (!app->PreTranslateMessage(&msg))
-            {
-                TranslateMessage(&msg);
-                DispatchMessage(&msg);
-            }
-    }
     void CtrlO()
     {
         gf::testing::KeyDown(VK_CONTROL);
@@ -43,16 +33,16 @@ protected:
 TEST_F(MenuBarAfterBox, AltOfABoxsLetterLightsNothingAndTheNextAcceleratorWorks)
 {
     Start();
-    Pump();
+    gf::testing::PumpProgramLoop();
     CMenuBar* bar = Frame()->GetCommandBars()->GetMenuBar();
     ASSERT_NE(bar, nullptr);
 
     // Alt alone in the main window lights the bar (and Escape leaves it).
     gf::testing::PressKey(VK_MENU);
-    Pump();
+    gf::testing::PumpProgramLoop();
     EXPECT_TRUE(bar->IsKeyboardMode()) << "Alt alone lit nothing";
     gf::testing::PressKey(VK_ESCAPE);
-    Pump();
+    gf::testing::PumpProgramLoop();
     ASSERT_FALSE(bar->IsKeyboardMode());
 
     struct Case
@@ -82,13 +72,13 @@ TEST_F(MenuBarAfterBox, AltOfABoxsLetterLightsNothingAndTheNextAcceleratorWorks)
         gf::testing::KeyUp(VK_MENU);
         gf::ui::KeyFoundDown(VK_MENU);
         gf::testing::KeyUp(VK_MENU);
-        Pump();
+        gf::testing::PumpProgramLoop();
         EXPECT_FALSE(bar->IsKeyboardMode()) << "the menu bar is lit";
         EXPECT_EQ(bar->GetHotIndex(), -1);
         // Ctrl+O opens the open dialog (answered by Escape from inside its loop).
         CtrlO();
         FileDialogAnswer open(u"");
-        Pump();
+        gf::testing::PumpProgramLoop();
         EXPECT_EQ(open.m_title, u"Load Project file") << "Ctrl+O opened no dialog";
     }
 }

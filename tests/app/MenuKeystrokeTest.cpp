@@ -9,6 +9,7 @@
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/Input.h"
 #include "tests/support/InsideLoop.h"
+#include "tests/support/ProgramLoop.h"
 
 #include <memory>
 #include <string>
@@ -47,18 +48,7 @@ protected:
     {
         app = std::make_unique<AskingApp>();
         ASSERT_TRUE(StartAsTheProgram(*app));
-        Pump();
-    }
-    // The program's loop: each message meets the application's translation first.
-    void Pump()
-    {
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE) && msg.message != WM_QUIT)
-            if (!app->PreTranslateMessage(&msg))
-            {
-                TranslateMessage(&msg);
-                DispatchMessage(&msg);
-            }
+        gf::testing::PumpProgramLoop();
     }
 };
 
@@ -124,7 +114,7 @@ TEST_F(MenuKeystroke, TheLetterThatPicksAFileItemStaysInTheMenu)
                         gf::testing::PressKey(VK_ESCAPE);
                     });
             });
-        Pump();
+        gf::testing::PumpProgramLoop();
         EXPECT_NE(opened, Frame()->GetSafeHwnd()) << "the item opened no window";
         EXPECT_TRUE(stillUp) << "the window did not wait for the user";
         EXPECT_EQ(shown, c.shows);

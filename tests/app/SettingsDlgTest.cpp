@@ -619,16 +619,10 @@ TEST_F(SettingsDlgTest, APassKeyTheSettingsFileCannotNoteIsSaidNotKept)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        MemorySecrets ring, file;
-        ring.values["settings/ebedpsk"] = u"Old-0";
-        ring.refusesStores = true;
+        KeyStores stores;
+        stores.ring.values["settings/ebedpsk"] = u"Old-0";
         ASSERT_TRUE(WriteProfileString(u"Settings", u"EbedPSKKept", u"keyring"));
-        auto privateFile =
-            std::make_unique<MemorySecretBackend>(file, gf::ProtectedPlace::PrivateFile, CString(KEY_FILE));
-        if (c.keyringRuns)
-            gf::ResetProtectedStore(std::make_unique<MemorySecretBackend>(ring), std::move(privateFile));
-        else
-            gf::ResetProtectedStore(std::move(privateFile));
+        stores.Begin({c.keyringRuns, Fault::RefusesStores, Fault::None});
         std::vector<std::string> said;
         const MessageBoxHook before = SetMessageBoxHook(
             [&](const CString& text, UINT)
@@ -646,7 +640,7 @@ TEST_F(SettingsDlgTest, APassKeyTheSettingsFileCannotNoteIsSaidNotKept)
         EXPECT_NE(said[0].find("No space left on device"), std::string::npos) << said[0];
         EXPECT_NE(said[0].find(c.next), std::string::npos) << said[0];
         EXPECT_EQ(GetProfileProtectedString(u"Settings", u"EbedPSK", u""), CString(u"New-2")) << "for the run";
-        EXPECT_EQ(ring.PassKey(), CString(c.keyringRuns ? u"" : u"Old-0"));
+        EXPECT_EQ(stores.ring.PassKey(), CString(c.keyringRuns ? u"" : u"Old-0"));
         gf::ResetProtectedStore(nullptr);
         gf::ResetProfileStore();
     }

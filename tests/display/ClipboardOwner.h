@@ -85,36 +85,16 @@ public:
 
     bool Owns() const { return m_owns; }
     // TARGETS requests received, answered or not.
-    int TargetsAsked()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_targetsAsked;
-    }
+    int TargetsAsked() { return Shared(m_targetsAsked); }
     // Requests for data (any target but TARGETS) received, answered or not.
-    int DataAsked()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_dataAsked;
-    }
+    int DataAsked() { return Shared(m_dataAsked); }
     // Requests refused and stopped transfers resumed because the other side was still
     // waiting when the owner's patience ran out.
-    int Outwaited()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_outwaited;
-    }
+    int Outwaited() { return Shared(m_outwaited); }
     // Whether a transfer is under way: the owner waits for its requestor.
-    bool Transferring()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_active;
-    }
+    bool Transferring() { return Shared(m_active); }
     // Transfers whose closing empty step was written.
-    int Finished()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_finished;
-    }
+    int Finished() { return Shared(m_finished); }
     // A stopped transfer goes on; none stops again.
     void Resume()
     {
@@ -126,6 +106,31 @@ public:
     }
 
 private:
+    // A value the thread shares with the test, read under the lock.
+    template <class T> T Shared(const T& value)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return value;
+    }
+
+    // The answer to a request, naming the property that holds what it asked for (None:
+    // refused).
+    static XSelectionEvent ReplyTo(const XSelectionRequestEvent& r, Atom property)
+    {
+        XSelectionEvent reply{};
+        reply.type = SelectionNotify;
+        reply.requestor = r.requestor;
+        reply.selection = r.selection;
+        reply.target = r.target;
+        reply.time = r.time;
+        reply.property = property;
+        return reply;
+    }
+    void Send(XSelectionEvent reply)
+    {
+        XSendEvent(m_x, reply.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+    }
+
     void Wake()
     {
         const char c = 1;
@@ -221,13 +226,7 @@ private:
             }
             const XSelectionRequestEvent r = m_waiting.front();
             m_waiting.pop_front();
-            XSelectionEvent reply{};
-            reply.type = SelectionNotify;
-            reply.requestor = r.requestor;
-            reply.selection = r.selection;
-            reply.target = r.target;
-            reply.time = r.time;
-            reply.property = r.property != None ? r.property : r.target;
+            const XSelectionEvent reply = ReplyTo(r, r.property != None ? r.property : r.target);
             if (r.target == m_targets)
             {
                 const long list[] = {long(m_targets), long(m_type)};
@@ -249,7 +248,7 @@ private:
                 m_active = true;
                 m_steps = 0;
             }
-            XSendEvent(m_x, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+            Send(reply);
         }
     }
 
@@ -261,14 +260,7 @@ private:
         {
             const XSelectionRequestEvent r = m_held.front().first;
             m_held.pop_front();
-            XSelectionEvent reply{};
-            reply.type = SelectionNotify;
-            reply.requestor = r.requestor;
-            reply.selection = r.selection;
-            reply.target = r.target;
-            reply.time = r.time;
-            reply.property = None;
-            XSendEvent(m_x, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+            Send(ReplyTo(r, None));
             std::lock_guard<std::mutex> lock(m_mutex);
             ++m_outwaited;
         }

@@ -45,6 +45,21 @@ protected:
         EXPECT_EQ(Utf8(written), dir.Utf8("export.farch"));
         return ReadFileBytes(dir.Utf8("export.farch"));
     }
+
+    // Asks whether to lock the embedded flow without the key, answering No to each
+    // question, which it adds to `asked`; returns whether locking goes on.
+    static bool ConfirmLockWithoutKeyAnsweringNo(std::vector<std::string>& asked)
+    {
+        const MessageBoxHook before = SetMessageBoxHook(
+            [&](const CString& text, UINT)
+            {
+                asked.push_back(Utf8(text));
+                return IDNO;
+            });
+        const BOOL go = CGlowFurnaceDoc::ConfirmLockWithoutKey(u"the embedded flow");
+        SetMessageBoxHook(before);
+        return go != FALSE;
+    }
 };
 } // namespace
 
@@ -311,15 +326,7 @@ TEST_F(DocArchives, LockingWithoutTheKeyAsksFirstEvenBeforeTheKeyWasRead)
             gf::ResetProtectedStore(std::move(privateFile));
         WriteProfileString(u"Settings", u"EbedPSKKept", c.noted);
         std::vector<std::string> asked;
-        const MessageBoxHook before = SetMessageBoxHook(
-            [&](const CString& text, UINT)
-            {
-                asked.push_back(Utf8(text));
-                return IDNO;
-            });
-        const BOOL go = CGlowFurnaceDoc::ConfirmLockWithoutKey(u"the embedded flow");
-        SetMessageBoxHook(before);
-        EXPECT_EQ(go != FALSE, !*c.named);
+        EXPECT_EQ(ConfirmLockWithoutKeyAnsweringNo(asked), !*c.named);
         ASSERT_EQ(asked.size(), *c.named ? 1u : 0u);
         if (*c.named)
         {
@@ -342,15 +349,7 @@ TEST_F(DocArchives, AKeyInAKeyringLeftLockedIsAskedAboutBeforeLockingWithoutIt)
                             std::make_unique<gf::testing::MemorySecretBackend>(file, gf::ProtectedPlace::PrivateFile));
     WriteProfileString(u"Settings", u"EbedPSKKept", u"keyring");
     std::vector<std::string> asked;
-    const MessageBoxHook before = SetMessageBoxHook(
-        [&](const CString& text, UINT)
-        {
-            asked.push_back(Utf8(text));
-            return IDNO;
-        });
-    const BOOL go = CGlowFurnaceDoc::ConfirmLockWithoutKey(u"the embedded flow");
-    SetMessageBoxHook(before);
-    EXPECT_FALSE(go);
+    EXPECT_FALSE(ConfirmLockWithoutKeyAnsweringNo(asked));
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].find("desktop's keyring"), std::string::npos) << asked[0];
     EXPECT_TRUE(CGlowFurnaceDoc::GetUserPassKey().IsEmpty());

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/ProgramLooks.h"
+#include "tests/e2e/ProgramDialogs.h"
 #include "tests/e2e/ProgramFixture.h"
 
 #include <cstdlib>
@@ -40,11 +42,6 @@ bool WriteBigPhoto(const std::string& path)
             row[0] = r, row[1] = g, row[2] = b;
     }
     return image.Save(CString::FromUtf8(path), IMAGEFILE_JPG) == 0;
-}
-
-bool Orange(Rgb c)
-{
-    return c.r > 200 && c.g > 90 && c.g < 190 && c.b < 60;
 }
 
 // The light upper half of an enabled button's face, a grey with a touch of blue (a disabled
@@ -117,25 +114,17 @@ TEST_F(RealProgramExport, AbortIsDrawnWhileTheExportRunsAndAClickOnItEndsTheRun)
     EXPECT_TRUE(m_desk.PickMenuItem(menu->At(menu->w - 40, 60)));
     const desk::X11Window settings = m_desk.WaitForWindow("Export Settings");
     ASSERT_NE(settings, 0u);
-    Rect settingsRect;
-    ASSERT_TRUE(m_desk.WaitFor([&] {
-        const Rect before = m_desk.ClientRect(settings);
-        const bool drawn = Distance(m_desk.Pixel(before.FromEnd(57, 20)), Rgb{0, 0, 0}) > 60;
-        settingsRect = m_desk.ClientRect(settings);
-        return drawn && settingsRect.x == before.x && settingsRect.y == before.y;
-    })) << "the settings were not drawn";
-    m_desk.Click(settingsRect.FromEnd(57, 20));
+    const std::optional<Rect> settingsRect = desk::WaitDrawnWhereItStays(m_desk, settings, 57, 20);
+    ASSERT_TRUE(settingsRect) << "the settings were not drawn";
+    m_desk.Click(settingsRect->FromEnd(57, 20));
     const desk::X11Window save = m_desk.WaitForWindow("Save Final Image");
     ASSERT_NE(save, 0u);
     ASSERT_TRUE(m_desk.WaitForFocus(save)) << "the file dialog has no focus";
-    Rect saveRect;
-    ASSERT_TRUE(m_desk.WaitFor([&] {
-        saveRect = m_desk.ClientRect(save);
-        return m_desk.Pixel(saveRect.At(4, saveRect.h / 2)) == Rgb{240, 240, 240};
-    })) << "the file dialog was not drawn";
+    const std::optional<Rect> saveRect = desk::WaitFileDialogDrawn(m_desk, save);
+    ASSERT_TRUE(saveRect) << "the file dialog was not drawn";
     const std::string exported = m_home + "/exported";
     m_desk.Type(exported);
-    m_desk.Click(saveRect.At(368, 227));
+    m_desk.Click(saveRect->At(368, 227));
     ASSERT_TRUE(m_desk.WaitForWindowGone(save));
 
     // The run: Abort drawn enabled left of the greyed Close and Start, before anything is

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/ProgramLooks.h"
 #include "tests/e2e/ProgramFixture.h"
 
 namespace
@@ -16,11 +17,6 @@ namespace
 using desk::Point;
 using desk::Rect;
 using desk::Rgb;
-
-bool Orange(Rgb c)
-{
-    return c.r > 200 && c.g > 90 && c.g < 190 && c.b < 60;
-}
 
 // The grey of the folder browser's buttons (neither the preview's dark title band nor its
 // white text).
@@ -40,10 +36,9 @@ protected:
 TEST_F(RealProgramKeys, MenusFromAPaneAndTheFindBoxLeftByEscape)
 {
     desk::X11Window main = 0;
-    const std::optional<Rect> placed = StartAtItsPlace({GF_PROGRAM, m_photo}, &main);
-    ASSERT_TRUE(placed);
-    const Point c{placed->x, placed->y};
-    ASSERT_TRUE(m_desk.WaitFor([&] { return Orange(m_desk.Pixel(c + Point{388, 150})); })) << "the photo did not open";
+    const std::optional<Point> at = desk::WaitForThePhoto(m_desk, StartAtItsPlace({GF_PROGRAM, m_photo}, &main));
+    ASSERT_TRUE(at);
+    const Point c = *at;
 
     // "Brightness & Contrast" added by a double-click in the Images pane, then "Main Image"
     // selected by a click, so that the Find has something to move the selection from.
@@ -57,17 +52,8 @@ TEST_F(RealProgramKeys, MenusFromAPaneAndTheFindBoxLeftByEscape)
     // Typed into the Find box, found with Enter; Escape leaves the box for the workspace,
     // where Delete deletes the object found (and does not edit the box's text).
     // Typed once the box shows its caret, and Enter once the box shows what was typed.
-    const Rect findText{c.x + 244, c.y + 29, 92, 14};
-    auto inked = [&] {
-        int n = 0;
-        for (const Rgb& p : m_desk.Pixels(findText))
-            n += p.r + p.g + p.b < 300;
-        return n;
-    };
-    m_desk.Click(c + Point{290, 37});
-    ASSERT_TRUE(m_desk.WaitFor([&] { return inked() > 0; })) << "the Find box took no focus";
-    m_desk.Type("bright");
-    ASSERT_TRUE(m_desk.WaitFor([&] { return inked() > 30; })) << "the Find box did not show what was typed";
+    std::string why;
+    ASSERT_TRUE(desk::TypeIntoFindBox(m_desk, c, "bright", &why)) << why;
     m_desk.Key(XK_Return);
     Shot("keys-02-found");
     m_desk.Key(XK_Escape);
@@ -108,10 +94,9 @@ TEST_F(RealProgramKeys, MenusFromAPaneAndTheFindBoxLeftByEscape)
 TEST_F(RealProgramKeys, KeyboardMenusWhateverLiesUnderThePointerAndAltAfterABox)
 {
     desk::X11Window main = 0;
-    const std::optional<Rect> placed = StartAtItsPlace({GF_PROGRAM, m_photo}, &main);
-    ASSERT_TRUE(placed);
-    const Point c{placed->x, placed->y};
-    ASSERT_TRUE(m_desk.WaitFor([&] { return Orange(m_desk.Pixel(c + Point{388, 150})); })) << "the photo did not open";
+    const std::optional<Point> at = desk::WaitForThePhoto(m_desk, StartAtItsPlace({GF_PROGRAM, m_photo}, &main));
+    ASSERT_TRUE(at);
+    const Point c = *at;
 
     // A click in the Images pane's search box leaves the pointer resting where the File
     // menu's "Save Project As..." comes; Alt+F lights the menu's first item all the same,

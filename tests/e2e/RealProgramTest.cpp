@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/ProgramLooks.h"
+#include "tests/e2e/ProgramDialogs.h"
 #include "tests/e2e/ProgramFixture.h"
 #include "tests/e2e/SyscallTrace.h"
 
@@ -124,11 +126,6 @@ Rect PictureIn(desk::Desktop& desk, Rect r)
     return right < 0 ? Rect{} : Rect{r.x + left, r.y + top, right - left + 1, bottom - top + 1};
 }
 
-bool Orange(Rgb c)
-{
-    return c.r > 200 && c.g > 90 && c.g < 190 && c.b < 60;
-}
-
 // The main window's frame placement as the settings file keeps it.
 std::string FramePlacement(const std::string& settings)
 {
@@ -167,17 +164,12 @@ protected:
         return m_desk.WaitFor([&] { return Distance(m_desk.Pixel(p), Rgb{0, 0, 0}) > 60; });
     }
 
-    // Waits until the file dialog stands where the manager placed it, its face drawn in the
-    // light grey of the layer's dialogs; its rectangle then.
+    // The file dialog's rectangle once it is drawn where the manager placed it.
     Rect WaitFileDialogDrawn(desk::X11Window dialog)
     {
-        Rect r;
-        EXPECT_TRUE(m_desk.WaitFor([&] {
-            r = m_desk.ClientRect(dialog);
-            return m_desk.Pixel(r.At(4, r.h / 2)) == Rgb{240, 240, 240} &&
-                   m_desk.Pixel(r.At(4, r.h - 4)) == Rgb{240, 240, 240};
-        })) << "the file dialog was not drawn";
-        return r;
+        const std::optional<Rect> r = desk::WaitFileDialogDrawn(m_desk, dialog);
+        EXPECT_TRUE(r) << "the file dialog was not drawn";
+        return r.value_or(Rect{});
     }
 
     // Watches every thread's system calls for `ms` with no input: at most one thread may make
@@ -412,19 +404,13 @@ TEST_F(RealProgram, AWalkByMouseFromARestoredWindow)
     PickMenuItem(menu.At(menu.w - 40, 60));
     const desk::X11Window settings = m_desk.WaitForWindow("Export Settings");
     ASSERT_NE(settings, 0u);
-    // Its rectangle read again at every look: the manager may place it after it first maps.
-    Rect settingsRect;
-    ASSERT_TRUE(m_desk.WaitFor([&] {
-        const Rect before = m_desk.ClientRect(settings);
-        const bool drawn = Distance(m_desk.Pixel(before.FromEnd(57, 20)), Rgb{0, 0, 0}) > 60;
-        settingsRect = m_desk.ClientRect(settings);
-        return drawn && settingsRect.x == before.x && settingsRect.y == before.y &&
-               settingsRect.w == before.w && settingsRect.h == before.h;
-    })) << "the settings were not drawn where the manager placed them";
+    // Its OK button drawn where the manager placed it.
+    const std::optional<Rect> settingsRect = desk::WaitDrawnWhereItStays(m_desk, settings, 57, 20);
+    ASSERT_TRUE(settingsRect) << "the settings were not drawn where the manager placed them";
     Shot("09-export-settings");
     // Clicked as soon as it is drawn, which is often before the manager has given it the focus:
     // the click that activates a window acts as well.
-    m_desk.Click(settingsRect.FromEnd(57, 20));
+    m_desk.Click(settingsRect->FromEnd(57, 20));
     const desk::X11Window save = m_desk.WaitForWindow("Save Final Image");
     ASSERT_NE(save, 0u);
     ASSERT_TRUE(m_desk.WaitForFocus(save)) << "the file dialog has no focus";

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/ProgramLooks.h"
 #include "tests/e2e/ProgramFixture.h"
 
 namespace
@@ -16,27 +17,13 @@ using desk::Point;
 using desk::Rect;
 using desk::Rgb;
 
-bool Orange(Rgb c)
-{
-    return c.r > 200 && c.g > 90 && c.g < 190 && c.b < 60;
-}
-
 class RealProgramTyping : public desk::ProgramFixture
 {
 protected:
     // Starts the program on the photo; the client area's top-left corner, or nothing.
     std::optional<Point> StartOnThePhoto(desk::X11Window* main)
     {
-        const std::optional<Rect> placed = StartAtItsPlace({GF_PROGRAM, m_photo}, main);
-        if (!placed)
-            return std::nullopt;
-        const Point c{placed->x, placed->y};
-        EXPECT_TRUE(m_desk.WaitFor(
-            [&] {
-                return Orange(m_desk.Pixel(c + Point{388, 150}));
-            }))
-            << "the photo did not open";
-        return c;
+        return desk::WaitForThePhoto(m_desk, StartAtItsPlace({GF_PROGRAM, m_photo}, main));
     }
     // A key pressed, held a tenth of a second and more, and let go.
     bool HoldAndLetGo(KeySym sym)
@@ -93,18 +80,9 @@ TEST_F(RealProgramTyping, TheFindBoxCopiesAndPastesItsOwnText)
     // Main Image selected, so that the flow's Copy would have something to take.
     m_desk.Click(c + Point{291, 413});
 
-    const Rect findText{c.x + 244, c.y + 29, 92, 14};
-    auto inked = [&]
-    {
-        int n = 0;
-        for (const Rgb& p : m_desk.Pixels(findText))
-            n += p.r + p.g + p.b < 300;
-        return n;
-    };
-    m_desk.Click(c + Point{290, 37});
-    ASSERT_TRUE(m_desk.WaitFor([&] { return inked() > 0; })) << "the Find box took no focus";
-    ASSERT_TRUE(m_desk.Type("glow"));
-    ASSERT_TRUE(m_desk.WaitFor([&] { return inked() > 30; })) << "the Find box did not show what was typed";
+    const Rect findText = desk::FindBoxText(c);
+    std::string why;
+    ASSERT_TRUE(desk::TypeIntoFindBox(m_desk, c, "glow", &why)) << why;
     // Ctrl+A, Ctrl+C: the box's text is on the desktop's clipboard.
     ASSERT_TRUE(m_desk.KeyWith(XK_Control_L, XK_a));
     ASSERT_TRUE(m_desk.KeyWith(XK_Control_L, XK_c));

@@ -256,6 +256,17 @@ struct TwoStores
         else
             gf::ResetProtectedStore(std::move(privateFile));
     }
+    // Leaves the key where an earlier run put it: in the keyring, in the file ("": not
+    // there), and the settings file's note of its store ("": none); false when the note
+    // could not be written.
+    bool Leave(const char16_t* inKeyring, const char16_t* inFile, const char16_t* noted)
+    {
+        if (*inKeyring)
+            ring.values["settings/ebedpsk"] = inKeyring;
+        if (*inFile)
+            file.values["settings/ebedpsk"] = inFile;
+        return !*noted || WriteProfileString(u"Settings", u"EbedPSKKept", noted);
+    }
     static CString Held(const Keyring& store)
     {
         const auto at = store.values.find("settings/ebedpsk");
@@ -293,14 +304,7 @@ TEST(ProtectedStore, WithTheKeyringUpTheKeyEndsInTheKeyringAlone)
     {
         SCOPED_TRACE(c.what);
         TwoStores stores;
-        if (*c.inKeyring)
-            stores.ring.values["settings/ebedpsk"] = c.inKeyring;
-        if (*c.inFile)
-            stores.file.values["settings/ebedpsk"] = c.inFile;
-        if (*c.noted)
-        {
-            ASSERT_TRUE(WriteProfileString(u"Settings", u"EbedPSKKept", c.noted));
-        }
+        ASSERT_TRUE(stores.Leave(c.inKeyring, c.inFile, c.noted));
         stores.Start(true);
         EXPECT_EQ(ReadKey(), CString(c.read));
         EXPECT_EQ(TwoStores::Held(stores.ring), CString(c.read));
@@ -669,15 +673,8 @@ TEST(ProtectedStore, ASettingsFileThatCannotBeWrittenLeadsNoLaterStartToAnOlderK
     {
         SCOPED_TRACE(c.what);
         TwoStores stores;
-        if (*c.inKeyring)
-            stores.ring.values["settings/ebedpsk"] = c.inKeyring;
-        if (*c.inFile)
-            stores.file.values["settings/ebedpsk"] = c.inFile;
         ASSERT_TRUE(WriteProfileString(u"Settings", u"EmbedData", u"1"));
-        if (*c.noted)
-        {
-            ASSERT_TRUE(WriteProfileString(u"Settings", u"EbedPSKKept", c.noted));
-        }
+        ASSERT_TRUE(stores.Leave(c.inKeyring, c.inFile, c.noted));
         const std::string settings = SettingsFileBytes();
         stores.Start(c.keyringRuns);
         stores.ring.refusesStores = c.keyringRefuses;
@@ -711,9 +708,7 @@ TEST(ProtectedStore, ASettingsFileThatCannotBeWrittenLeadsNoLaterStartToAnOlderK
 TEST(ProtectedStore, AStaleEntryIsClearedAtStartWithoutReadingTheKey)
 {
     TwoStores stores;
-    stores.ring.values["settings/ebedpsk"] = u"Ring-0";
-    stores.file.values["settings/ebedpsk"] = u"Old-1";
-    ASSERT_TRUE(WriteProfileString(u"Settings", u"EbedPSKKept", u"keyring"));
+    ASSERT_TRUE(stores.Leave(u"Ring-0", u"Old-1", u"keyring"));
     ASSERT_TRUE(WriteProfileString(u"Settings", u"EbedPSKStale", u"file"));
     stores.file.failsClears = true;
     stores.Start(true);
@@ -737,10 +732,8 @@ TEST(ProtectedStore, AStaleEntryIsClearedAtStartWithoutReadingTheKey)
 TEST(ProtectedStore, AKeyInAKeyringLeftLockedIsOutOfReachNotNone)
 {
     TwoStores stores;
-    stores.ring.values["settings/ebedpsk"] = u"Ring-0";
-    stores.file.values["settings/ebedpsk"] = u"Stale-1";
+    ASSERT_TRUE(stores.Leave(u"Ring-0", u"Stale-1", u"keyring"));
     stores.ring.locked = true;
-    ASSERT_TRUE(WriteProfileString(u"Settings", u"EbedPSKKept", u"keyring"));
     const std::string settings = SettingsFileBytes();
     const auto start = [&]
     {

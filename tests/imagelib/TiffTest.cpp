@@ -147,6 +147,18 @@ void SetTag(Bytes& file, uint16_t tag, uint32_t value)
     FAIL() << "no tag " << tag;
 }
 
+// Tags of a file's first directory and the values they are changed to.
+using Tags = std::vector<std::pair<uint16_t, uint32_t>>;
+
+// A file of tests/data/tiff with tags of its directory changed.
+Bytes ChangedDataFile(const std::string& name, const Tags& tags)
+{
+    Bytes file = DataFile(name);
+    for (const auto& [tag, value] : tags)
+        SetTag(file, tag, value);
+    return file;
+}
+
 Block ReadAt(const Bytes& file, UINT32 bpp)
 {
     return Decode(file,
@@ -155,6 +167,64 @@ Block ReadAt(const Bytes& file, UINT32 bpp)
                       RGBQUAD pal[256];
                       return _is5_ReadTIFF(s, w, h, bpp, bpp <= 8 ? pal : nullptr, 0, 0);
                   });
+}
+
+// Whether the read gave a picture of w x h; what it gave otherwise.
+::testing::AssertionResult OpenedAt(const Block& b, UINT32 bpp, UINT32 w, UINT32 h)
+{
+    if (!b)
+        return ::testing::AssertionFailure() << "depth " << bpp << " error " << b.error;
+    if (b.width != w || b.height != h)
+        return ::testing::AssertionFailure() << "depth " << bpp << ": " << b.width << " x " << b.height;
+    return ::testing::AssertionSuccess();
+}
+
+// The file opens at 24, 8 and 1 bits as the fax picture, every pixel in place.
+void ExpectFaxPicture(const Bytes& file)
+{
+    for (UINT32 bpp : {24u, 8u, 1u})
+    {
+        Block b = ReadAt(file, bpp);
+        ASSERT_TRUE(OpenedAt(b, bpp, kFaxW, kFaxH));
+        int wrong = 0;
+        for (UINT32 y = 0; y < kFaxH; ++y)
+            for (UINT32 x = 0; x < kFaxW; ++x)
+            {
+                const bool black = bpp == 1   ? (b.bits[y * (kFaxW / 8) + x / 8] >> (7 - x % 8) & 1) != 0
+                                   : bpp == 8 ? b.bits[y * kFaxW + x] == 1
+                                              : b.bits[3 * (y * kFaxW + x)] == 0;
+                wrong += black != FaxBlack(x, y);
+            }
+        EXPECT_EQ(wrong, 0) << "depth " << bpp;
+    }
+}
+
+// Reads the file at a depth, hands what it gave to `check` and checks that no block
+// outlives it; returns the bytes the read asked for.
+template <class Check> unsigned long long ReadAndRelease(const Bytes& file, UINT32 bpp, Check check)
+{
+    const unsigned long long before = gf::testing::GlobalBytesAllocated();
+    const long live = gf::testing::GlobalBlocksLive();
+    unsigned long long asked = 0;
+    {
+        Block b = ReadAt(file, bpp);
+        asked = gf::testing::GlobalBytesAllocated() - before;
+        check(b);
+    }
+    EXPECT_EQ(gf::testing::GlobalBlocksLive(), live) << "depth " << bpp;
+    return asked;
+}
+
+// The file is refused as damaged at a depth, having asked for less than `most` bytes.
+void ExpectRefused(const Bytes& file, UINT32 bpp, unsigned long long most)
+{
+    const unsigned long long asked = ReadAndRelease(file, bpp,
+                                                    [bpp](const Block& b)
+                                                    {
+                                                        EXPECT_FALSE(b) << "depth " << bpp;
+                                                        EXPECT_EQ(b.error, IS_ERR_BADFILE) << "depth " << bpp;
+                                                    });
+    EXPECT_LT(asked, most) << "depth " << bpp;
 }
 } // namespace
 
@@ -166,24 +236,7 @@ TEST(Tiff, FaxCodedFilesOpenWithTheirPixels)
                              "ok-fax-g4-tiles-of-16.tif"})
     {
         SCOPED_TRACE(name);
-        const Bytes file = DataFile(name);
-        for (UINT32 bpp : {24u, 8u, 1u})
-        {
-            Block b = ReadAt(file, bpp);
-            ASSERT_TRUE(b) << "depth " << bpp << " error " << b.error;
-            ASSERT_EQ(b.width, kFaxW);
-            ASSERT_EQ(b.height, kFaxH);
-            int wrong = 0;
-            for (UINT32 y = 0; y < kFaxH; ++y)
-                for (UINT32 x = 0; x < kFaxW; ++x)
-                {
-                    const bool black = bpp == 1   ? (b.bits[y * (kFaxW / 8) + x / 8] >> (7 - x % 8) & 1) != 0
-                                       : bpp == 8 ? b.bits[y * kFaxW + x] == 1
-                                                  : b.bits[3 * (y * kFaxW + x)] == 0;
-                    wrong += black != FaxBlack(x, y);
-                }
-            EXPECT_EQ(wrong, 0) << "depth " << bpp;
-        }
+        ExpectFaxPicture(DataFile(name));
     }
 }
 
@@ -197,7 +250,7 @@ TEST(Tiff, FaxCodedFilesDeclaringMoreRowsThanTheirDataCanCodeAreRefused)
     {
         const char* label;
         const char* file;
-        std::vector<std::pair<uint16_t, uint32_t>> tags; // changed in the file's directory
+        Tags tags; // changed in the file's directory
         bool withinBound;
     };
     // ok-fax-g3-2d-strips-of-8.tif: 5 strips of 322 bytes in all, 520 bytes of file.
@@ -215,30 +268,21 @@ TEST(Tiff, FaxCodedFilesDeclaringMoreRowsThanTheirDataCanCodeAreRefused)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label);
-        Bytes file = DataFile(c.file);
-        for (const auto& [tag, value] : c.tags)
-            SetTag(file, tag, value);
+        const Bytes file = ChangedDataFile(c.file, c.tags);
         for (UINT32 bpp : {24u, 32u, 8u, 1u})
         {
-            const unsigned long long before = gf::testing::GlobalBytesAllocated();
-            const long live = gf::testing::GlobalBlocksLive();
+            if (!c.withinBound)
             {
-                Block b = ReadAt(file, bpp);
-                if (c.withinBound && bpp == 24)
-                {
-                    // Its picture was allocated: the header alone did not refuse it.
-                    EXPECT_GE(gf::testing::GlobalBytesAllocated() - before,
-                              uint64_t(kFaxW) * c.tags[0].second * 3);
-                }
-                if (!c.withinBound)
-                {
-                    EXPECT_FALSE(b) << "depth " << bpp;
-                    EXPECT_EQ(b.error, IS_ERR_BADFILE) << "depth " << bpp;
-                    // Nothing of the size of its picture was asked for.
-                    EXPECT_LT(gf::testing::GlobalBytesAllocated() - before, 1u << 20) << "depth " << bpp;
-                }
+                // Nothing of the size of its picture was asked for.
+                ExpectRefused(file, bpp, 1u << 20);
+                continue;
             }
-            EXPECT_EQ(gf::testing::GlobalBlocksLive(), live);
+            const unsigned long long asked = ReadAndRelease(file, bpp, [](const Block&) {});
+            if (bpp == 24)
+            {
+                // Its picture was allocated: the header alone did not refuse it.
+                EXPECT_GE(asked, uint64_t(kFaxW) * c.tags[0].second * 3);
+            }
         }
     }
 }
@@ -275,9 +319,7 @@ TEST(Tiff, FilesOfEveryCompressionOpenWithTheirPixels)
             const long live = gf::testing::GlobalBlocksLive();
             {
                 Block b = ReadAt(file, bpp);
-                ASSERT_TRUE(b) << "depth " << bpp << " error " << b.error;
-                ASSERT_EQ(b.width, kColourW);
-                ASSERT_EQ(b.height, kColourH);
+                ASSERT_TRUE(OpenedAt(b, bpp, kColourW, kColourH));
                 int worst = 0;
                 for (UINT32 y = 0; y < kColourH; ++y)
                     for (UINT32 x = 0; x < kColourW; ++x)
@@ -286,7 +328,9 @@ TEST(Tiff, FilesOfEveryCompressionOpenWithTheirPixels)
                         for (int ch = 0; ch < 3; ++ch)
                             worst = std::max(worst, std::abs(int(p[ch]) - int(ColourAt(x, y, ch))));
                         if (bpp == 32)
+                        {
                             ASSERT_EQ(p[3], 255);
+                        }
                     }
                 EXPECT_LE(worst, c.tolerance) << "depth " << bpp;
             }
@@ -298,24 +342,7 @@ TEST(Tiff, FilesOfEveryCompressionOpenWithTheirPixels)
 // A bilevel file coded with JBIG (no bound on what its bytes give) opens at every depth.
 TEST(Tiff, JbigCodedBilevelFileOpensWithItsPixels)
 {
-    const Bytes file = DataFile("ok-fax-jbig.tif");
-    for (UINT32 bpp : {24u, 8u, 1u})
-    {
-        Block b = ReadAt(file, bpp);
-        ASSERT_TRUE(b) << "depth " << bpp << " error " << b.error;
-        ASSERT_EQ(b.width, kFaxW);
-        ASSERT_EQ(b.height, kFaxH);
-        int wrong = 0;
-        for (UINT32 y = 0; y < kFaxH; ++y)
-            for (UINT32 x = 0; x < kFaxW; ++x)
-            {
-                const bool black = bpp == 1   ? (b.bits[y * (kFaxW / 8) + x / 8] >> (7 - x % 8) & 1) != 0
-                                   : bpp == 8 ? b.bits[y * kFaxW + x] == 1
-                                              : b.bits[3 * (y * kFaxW + x)] == 0;
-                wrong += black != FaxBlack(x, y);
-            }
-        EXPECT_EQ(wrong, 0) << "depth " << bpp;
-    }
+    ExpectFaxPicture(DataFile("ok-fax-jbig.tif"));
 }
 
 // Headers that declare far more than their data can give are refused as damaged at every
@@ -327,7 +354,7 @@ TEST(Tiff, DeclaredSizesTheDataCannotGiveAreRefusedBeforeThePictureIsAllocated)
     {
         const char* label;
         const char* file;
-        std::vector<std::pair<uint16_t, uint32_t>> tags; // changed in the file's directory
+        Tags tags; // changed in the file's directory
     };
     const std::vector<Case> cases = {
         {"ZSTD, 4865 x 65532 in 130 bytes", "bad-zstd-declared-size.tif", {}},
@@ -343,21 +370,9 @@ TEST(Tiff, DeclaredSizesTheDataCannotGiveAreRefusedBeforeThePictureIsAllocated)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label);
-        Bytes file = DataFile(c.file);
-        for (const auto& [tag, value] : c.tags)
-            SetTag(file, tag, value);
+        const Bytes file = ChangedDataFile(c.file, c.tags);
         for (UINT32 bpp : {24u, 32u, 8u, 1u})
-        {
-            const unsigned long long before = gf::testing::GlobalBytesAllocated();
-            const long live = gf::testing::GlobalBlocksLive();
-            {
-                Block b = ReadAt(file, bpp);
-                EXPECT_FALSE(b) << "depth " << bpp;
-                EXPECT_EQ(b.error, IS_ERR_BADFILE) << "depth " << bpp;
-                EXPECT_LT(gf::testing::GlobalBytesAllocated() - before, 1u << 20) << "depth " << bpp;
-            }
-            EXPECT_EQ(gf::testing::GlobalBlocksLive(), live);
-        }
+            ExpectRefused(file, bpp, 1u << 20);
     }
 }
 
@@ -367,18 +382,8 @@ TEST(Tiff, PicturesOfUnboundedCodesGrowOnlyWithTheStripsTheyDeliver)
 {
     Bytes file = DataFile("ok-webp.tif"); // 4 strips of 8 rows, 48 pixels wide
     SetTag(file, 257, 60000);
+    // The 60000 rows would take 8.6 MB at 24 bits: the 32 rows there are, and the steps
+    // of their growth, take a few KB.
     for (UINT32 bpp : {24u, 32u})
-    {
-        const unsigned long long before = gf::testing::GlobalBytesAllocated();
-        const long live = gf::testing::GlobalBlocksLive();
-        {
-            Block b = ReadAt(file, bpp);
-            EXPECT_FALSE(b) << "depth " << bpp;
-            EXPECT_EQ(b.error, IS_ERR_BADFILE) << "depth " << bpp;
-            // The 60000 rows would take 8.6 MB at 24 bits: the 32 rows there are, and the
-            // steps of their growth, take a few KB.
-            EXPECT_LT(gf::testing::GlobalBytesAllocated() - before, 64u << 10) << "depth " << bpp;
-        }
-        EXPECT_EQ(gf::testing::GlobalBlocksLive(), live);
-    }
+        ExpectRefused(file, bpp, 64u << 10);
 }
