@@ -165,7 +165,9 @@ TEST(GdiText, PathEllipsisShortensInTheMiddleKeepingTheFileName)
         EXPECT_EQ(shown.substr(shown.size() - k.ends.size()), k.ends);
         EXPECT_EQ(shown == k.text, k.room >= width(k.text));
         if (shown != k.text)
+        {
             EXPECT_NE(shown.find(u"..."), std::u16string::npos);
+        }
         // Drawn with the path ellipsis, the text is that line, inside its rectangle.
         FontCanvas drawn(400, 40), expected(400, 40);
         CRect r(10, 5, 10 + k.room, 30);

@@ -569,7 +569,9 @@ TEST(RawDecoderDataFiles, RawSectionsTheFileCannotHoldAreRefusedBeforeUnpacking)
         EXPECT_EQ(rgb != nullptr, c.develops);
         EXPECT_EQ(g_unpacks, c.develops ? 1 : 0);
         if (!c.develops)
+        {
             EXPECT_EQ(LastRawDecodeFailure(), RawDecodeFailure::Failed);
+        }
         std::free(rgb);
     }
     SetRawUnpackProbe(nullptr);
