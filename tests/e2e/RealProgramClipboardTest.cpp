@@ -84,12 +84,16 @@ protected:
         return special;
     }
 
-    // Escape closes Paste Special, then Edit, then leaves the menu bar.
-    void CloseMenus()
+    // Escape closes Paste Special, then Edit, whose title stays lit for the keys until the
+    // third leaves the menu bar. Edit is dark again before the next click on it: a pointer
+    // arriving on a title still lit sees no light come on, however the bar answers.
+    void CloseMenus(Point c)
     {
         for (int i = 0; i < 3; ++i)
             m_desk.Key(XK_Escape);
         EXPECT_TRUE(m_desk.WaitForNoPopup()) << "the menus did not close";
+        EXPECT_TRUE(m_desk.WaitFor([&] { return m_desk.Pixel(c + Point{38, 11}) == m_desk.Pixel(c + Point{700, 11}); }))
+            << "Edit stays lit on the menu bar";
     }
 
     // Whether "Main Image (Text Path)" is drawn enabled: its words black, not greyed.
@@ -162,7 +166,7 @@ TEST_F(RealProgramClipboard, TwoPathsCopiedOneAfterTheOtherEachBecomeTheMainImag
     EXPECT_TRUE(m_desk.WaitFor([&] { return !TextPathEnabled(*special); }))
         << "Main Image (Text Path) is not greyed with no text on the clipboard";
     Shot("clipboard-03-nothing-offered");
-    CloseMenus();
+    CloseMenus(c);
     EXPECT_TRUE(m_app->Running()) << m_app->Output();
 }
 
@@ -184,7 +188,7 @@ TEST_F(RealProgramClipboard, AStoppedOwnerHoldsNoMenuAndThePasteSaysItDidNotAnsw
         const std::optional<Rect> special = OpenPasteSpecial(main, c);
         ASSERT_TRUE(special);
         EXPECT_TRUE(m_desk.WaitFor([&] { return TextPathEnabled(*special); }));
-        CloseMenus();
+        CloseMenus(c);
     }
     ASSERT_TRUE(offer.Stop());
     const int quiet = StatusWords(*placed);
@@ -205,7 +209,7 @@ TEST_F(RealProgramClipboard, AStoppedOwnerHoldsNoMenuAndThePasteSaysItDidNotAnsw
     const std::optional<Rect> again = OpenPasteSpecial(main, c);
     ASSERT_TRUE(again);
     EXPECT_FALSE(TextPathEnabled(*again)) << "the item stays enabled for a program that did not answer";
-    CloseMenus();
+    CloseMenus(c);
     EXPECT_TRUE(m_app->Running()) << m_app->Output();
 }
 } // namespace
