@@ -579,15 +579,26 @@ public:
 
     // Puts text on the desktop's clipboard as another program does (xclip, which stays to
     // hand it out until someone else takes the clipboard); false when xclip cannot run.
-    bool PutClipboardText(const std::string& text)
+    // xclip's first process ends before the one it leaves behind has told the server it
+    // holds the clipboard: the step ends once the server names a new holder, and where it
+    // names none by the deadline the test fails there and ends (StepFailed).
+    bool PutClipboardText(const std::string& text, std::source_location where = std::source_location::current())
     {
+        const X11Window before = ClipboardOwner();
         const std::string command =
             "DISPLAY=" + DisplayName() + " xclip -i -selection clipboard >/dev/null 2>&1";
         FILE* pipe = popen(command.c_str(), "w");
         if (!pipe)
             return false;
         fwrite(text.data(), 1, text.size(), pipe);
-        return pclose(pipe) == 0;
+        if (pclose(pipe) != 0)
+            return false;
+        if (!Until([&] {
+                const X11Window now = ClipboardOwner();
+                return now != 0 && now != before;
+            }, kDefaultWaitMs, -1))
+            FailStep("xclip never took the clipboard", where);
+        return true;
     }
 
     // Types plain ASCII text on the server's keyboard map, key by key as Key does.

@@ -65,31 +65,50 @@ protected:
         return path;
     }
 
-    // Opens Edit > Paste Special; its submenu's rectangle, or nothing (the failure said).
-    std::optional<Rect> OpenPasteSpecial(desk::X11Window main, Point c)
+    // Opens Edit > Paste Special and waits until it is drawn beside Edit; its submenu's
+    // rectangle, or nothing (`why` says what did not happen).
+    std::optional<Rect> TryPasteSpecial(desk::X11Window main, Point c, std::string* why)
     {
-        std::string why;
-        const std::optional<Rect> menu = m_desk.OpenMenu(main, c + Point{48, 11}, &why);
-        EXPECT_TRUE(menu) << why;
+        const std::optional<Rect> menu = m_desk.OpenMenu(main, c + Point{48, 11}, why);
         if (!menu)
             return std::nullopt;
         const Point row = menu->At(menu->w - 40, kPasteSpecial);
         m_desk.MoveTo(row);
-        const std::optional<Rect> special = m_desk.WaitForPopupNear(Point{menu->x + menu->w, row.y - 12});
-        EXPECT_TRUE(special) << "Paste Special did not open";
+        std::optional<Rect> special;
         // A menu just mapped is all one colour for a moment: its items are read once drawn.
-        if (special)
-            EXPECT_TRUE(m_desk.WaitFor([&] { return desk::Desktop::Colours(m_desk.Pixels(*special)) >= 3; }))
-                << "Paste Special was never drawn";
+        const bool drawn = m_desk.WaitQuietly(
+            [&] {
+                special.reset();
+                for (const auto& [w, r] : m_desk.Popups())
+                    if (r.x >= menu->x + menu->w - 8 && std::abs(r.y - (row.y - 12)) < 40)
+                        special = r;
+                return special && desk::Desktop::Colours(m_desk.Pixels(*special)) >= 3;
+            },
+            desk::kDefaultWaitMs);
+        if (!drawn)
+            *why = special ? "Paste Special was never drawn" : "Paste Special did not open";
+        return drawn ? special : std::nullopt;
+    }
+
+    // Opens Edit > Paste Special; its submenu's rectangle, or nothing (the failure said).
+    std::optional<Rect> OpenPasteSpecial(desk::X11Window main, Point c)
+    {
+        std::string why;
+        const std::optional<Rect> special = TryPasteSpecial(main, c, &why);
+        EXPECT_TRUE(special) << why;
         return special;
     }
 
-    // Escape closes Paste Special, then Edit, then leaves the menu bar.
-    void CloseMenus()
+    // Escape closes Paste Special, then Edit, whose title stays lit for the keys until the
+    // third leaves the menu bar. Edit is dark again before the next click on it: a pointer
+    // arriving on a title still lit sees no light come on, however the bar answers.
+    void CloseMenus(Point c)
     {
         for (int i = 0; i < 3; ++i)
             m_desk.Key(XK_Escape);
         EXPECT_TRUE(m_desk.WaitForNoPopup()) << "the menus did not close";
+        EXPECT_TRUE(m_desk.WaitFor([&] { return m_desk.Pixel(c + Point{38, 11}) == m_desk.Pixel(c + Point{700, 11}); }))
+            << "Edit stays lit on the menu bar";
     }
 
     // Whether "Main Image (Text Path)" is drawn enabled: its words black, not greyed.
@@ -162,7 +181,7 @@ TEST_F(RealProgramClipboard, TwoPathsCopiedOneAfterTheOtherEachBecomeTheMainImag
     EXPECT_TRUE(m_desk.WaitFor([&] { return !TextPathEnabled(*special); }))
         << "Main Image (Text Path) is not greyed with no text on the clipboard";
     Shot("clipboard-03-nothing-offered");
-    CloseMenus();
+    CloseMenus(c);
     EXPECT_TRUE(m_app->Running()) << m_app->Output();
 }
 
@@ -184,7 +203,7 @@ TEST_F(RealProgramClipboard, AStoppedOwnerHoldsNoMenuAndThePasteSaysItDidNotAnsw
         const std::optional<Rect> special = OpenPasteSpecial(main, c);
         ASSERT_TRUE(special);
         EXPECT_TRUE(m_desk.WaitFor([&] { return TextPathEnabled(*special); }));
-        CloseMenus();
+        CloseMenus(c);
     }
     ASSERT_TRUE(offer.Stop());
     const int quiet = StatusWords(*placed);
@@ -201,11 +220,26 @@ TEST_F(RealProgramClipboard, AStoppedOwnerHoldsNoMenuAndThePasteSaysItDidNotAnsw
     Shot("clipboard-05-stopped-owner-gave-up");
     EXPECT_EQ(Showing(c, kRed), 0) << "the main image changed";
 
-    // Not asked again: the item is greyed now.
-    const std::optional<Rect> again = OpenPasteSpecial(main, c);
-    ASSERT_TRUE(again);
-    EXPECT_FALSE(TextPathEnabled(*again)) << "the item stays enabled for a program that did not answer";
-    CloseMenus();
+    // Not asked again: the item is greyed now, read while Paste Special is open and drawn
+    // beside Edit. A submenu gone before it was read (on a loaded machine) is opened again.
+    std::optional<bool> enabled;
+    std::string why;
+    for (int tries = 0; tries < 3 && !enabled; ++tries)
+    {
+        const std::optional<Rect> again = TryPasteSpecial(main, c, &why);
+        if (!again)
+            continue;
+        // Edit and Paste Special both open before and after the item is read.
+        const bool openBefore = m_desk.Popups().size() >= 2;
+        const bool read = TextPathEnabled(*again);
+        if (openBefore && m_desk.Popups().size() >= 2)
+            enabled = read;
+        else
+            why = "Paste Special closed before it was read";
+        CloseMenus(c);
+    }
+    ASSERT_TRUE(enabled) << why;
+    EXPECT_FALSE(*enabled) << "the item stays enabled for a program that did not answer";
     EXPECT_TRUE(m_app->Running()) << m_app->Output();
 }
 } // namespace
