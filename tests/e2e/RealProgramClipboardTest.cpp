@@ -100,15 +100,25 @@ protected:
     }
 
     // Escape closes Paste Special, then Edit, whose title stays lit for the keys until the
-    // third leaves the menu bar. Edit is dark again before the next click on it: a pointer
-    // arriving on a title still lit sees no light come on, however the bar answers.
+    // third leaves the menu bar. Edit is dark again, and stays so, before the next click on
+    // it: a pointer arriving on a title still lit sees no light come on, however the bar
+    // answers. (Edit can go dark for a moment between the menu's end and the bar taking the
+    // keys; one more Escape leaves the bar where a loaded machine lit it again.)
     void CloseMenus(Point c)
     {
         for (int i = 0; i < 3; ++i)
             m_desk.Key(XK_Escape);
         EXPECT_TRUE(m_desk.WaitForNoPopup()) << "the menus did not close";
-        EXPECT_TRUE(m_desk.WaitFor([&] { return m_desk.Pixel(c + Point{38, 11}) == m_desk.Pixel(c + Point{700, 11}); }))
-            << "Edit stays lit on the menu bar";
+        const auto dark = [&] { return m_desk.Pixel(c + Point{38, 11}) == m_desk.Pixel(c + Point{700, 11}); };
+        bool settled = false;
+        for (int tries = 0; tries < 3 && !settled; ++tries)
+        {
+            settled = m_desk.WaitQuietly(dark, desk::kDefaultWaitMs) &&
+                      !m_desk.WaitQuietly([&] { return !dark(); }, 500);
+            if (!settled)
+                m_desk.Key(XK_Escape);
+        }
+        EXPECT_TRUE(settled) << "Edit stays lit on the menu bar";
     }
 
     // Whether "Main Image (Text Path)" is drawn enabled: its words black, not greyed.
