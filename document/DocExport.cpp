@@ -103,6 +103,7 @@ struct FlowCarriers
 {
     bool embedded = false;
     bool kept = false;
+    bool Any() const { return embedded || kept; }
 };
 
 FlowCarriers FlowCarriersOf(const CString& path, int png32)
@@ -124,12 +125,6 @@ CString UnlockedFlowWording(const CString& path, FlowCarriers carriers)
     return u"the embedded flow";
 }
 } // namespace
-
-bool CGlowFurnaceDoc::CarriesFlow(const CString& path, int png32)
-{
-    const FlowCarriers carriers = FlowCarriersOf(path, png32);
-    return carriers.embedded || carriers.kept;
-}
 
 CString CGlowFurnaceDoc::ExportOutputImage()
 {
@@ -180,8 +175,8 @@ CString CGlowFurnaceDoc::ExportOutputImage()
     // The flow goes out locked when the user asked so: where the key cannot be had, the
     // user is asked first, for the files that carry the flow (a JPEG, an archive kept
     // beside any image) and for no other.
-    if (lockAsked && CarriesFlow(path, png32) &&
-        !ConfirmLockWithoutKey(UnlockedFlowWording(path, FlowCarriersOf(path, png32))))
+    const FlowCarriers carriers = FlowCarriersOf(path, png32);
+    if (lockAsked && carriers.Any() && !ConfirmLockWithoutKey(UnlockedFlowWording(path, carriers)))
     {
         if (m_pFrame)
             m_pFrame->SetStatusText(0, u"Export cancelled: " + gf::PathFileName(path) +

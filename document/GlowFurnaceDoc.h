@@ -280,9 +280,6 @@ public:
     CString ExportOutputImage();
     // The name the save dialog proposes, without folder and extension.
     CString ProposedExportName() const;
-    // Whether an export to path carries the flow: a JPEG (not written as a 32-bit
-    // PNG) while flows are embedded, or any image while the archive is kept beside it.
-    static bool CarriesFlow(const CString& path, int png32);
 
     // Command "Batch Process...": the batch dialog over the document's
     // batch list; the document's own main image is put back afterwards.
