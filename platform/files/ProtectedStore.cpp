@@ -23,14 +23,28 @@ namespace gf
 {
 namespace
 {
+// The settings' schema: entries named by section and entry. With
+// SECRET_SCHEMA_DONT_MATCH_NAME a search does not name it (gnome-keyring leaves a locked
+// item out of a search that names its schema).
+SecretSchema SettingSchemaWith(SecretSchemaFlags flags)
+{
+    return {"org.brightmoor.GlowFurnace.Setting",
+            flags,
+            {{"section", SECRET_SCHEMA_ATTRIBUTE_STRING},
+             {"entry", SECRET_SCHEMA_ATTRIBUTE_STRING},
+             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+            0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+}
+
 const SecretSchema* SettingSchema()
 {
-    static const SecretSchema schema = {"org.brightmoor.GlowFurnace.Setting",
-                                        SECRET_SCHEMA_NONE,
-                                        {{"section", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                         {"entry", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema schema = SettingSchemaWith(SECRET_SCHEMA_NONE);
+    return &schema;
+}
+
+const SecretSchema* UnnamedSettingSchema()
+{
+    static const SecretSchema schema = SettingSchemaWith(SECRET_SCHEMA_DONT_MATCH_NAME);
     return &schema;
 }
 
@@ -40,19 +54,6 @@ std::string Attribute(const CString& name)
     CString lower = name;
     lower.MakeLower();
     return lower.ToUtf8();
-}
-
-// The same schema, where a search must not name it: gnome-keyring leaves a locked item
-// out of a search that names its schema.
-const SecretSchema* UnnamedSettingSchema()
-{
-    static const SecretSchema schema = {"org.brightmoor.GlowFurnace.Setting",
-                                        SECRET_SCHEMA_DONT_MATCH_NAME,
-                                        {{"section", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                         {"entry", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-    return &schema;
 }
 
 class LibsecretService : public SecretService
