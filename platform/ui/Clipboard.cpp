@@ -47,7 +47,7 @@ Store& TheStore()
 }
 
 // What was read from another program is kept for the opening that read it only.
-void ReleaseDesktopPicture(Store& s)
+void ReleaseDesktopData(Store& s)
 {
     GlobalFree(s.desktopPicture.handle);
     s.desktopPicture = Block{};
@@ -61,7 +61,7 @@ void Release(Store& s)
     for (auto& [format, block] : s.blocks)
         GlobalFree(block.handle);
     s.blocks.clear();
-    ReleaseDesktopPicture(s);
+    ReleaseDesktopData(s);
 }
 
 // Another program took the desktop's clipboard. The picture the program offers is
@@ -249,7 +249,7 @@ BOOL CloseClipboard()
         ReleaseTakenElsewhere(s);
     // Another program's picture and text are read again at the next opening: they may
     // have changed, or another program may hold the clipboard by then.
-    ReleaseDesktopPicture(s);
+    ReleaseDesktopData(s);
     return TRUE;
 }
 
@@ -356,7 +356,7 @@ HANDLE GetClipboardData(UINT format)
             GlobalFree(picture); // the program put its own meanwhile
             return it->second.handle;
         }
-        ReleaseDesktopPicture(s);
+        ReleaseDesktopData(s);
         s.desktopPicture = Block{picture, 0};
         return picture;
     }
