@@ -9,6 +9,7 @@
 #include "flow/GraphConstants.h"
 #include "platform/base/Time.h"
 #include "platform/files/Profile.h"
+#include "platform/files/Programs.h"
 #include "platform/toolkit/CustomizeSheet.h"
 #include "platform/toolkit/ImageManager.h"
 #include "platform/ui/AppMessages.h"
@@ -25,6 +26,7 @@
 #include "views/ImageConnectionView.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 namespace
@@ -445,6 +447,13 @@ void CMainFrame::OnClose()
         if (!m_hWnd)
             return;
     }
+    // The layout written above and the recent files (written as they change) last beyond
+    // the run only where the settings file took them; no box stands in the way of the exit.
+    gf::ProfileStore& settings = gf::GetProfileStore();
+    if (settings.Unsaved())
+        std::fprintf(stderr, "glowfurnace: the window layout and the recent files could not be saved to %s: %s\n",
+                     settings.GetFilePath().ToUtf8().c_str(),
+                     gf::SystemErrorText(settings.LastWriteError()).ToUtf8().c_str());
     if (m_pDocument)
         m_pDocument->OnCloseDocument();
     if (m_hWnd)

@@ -85,21 +85,66 @@ void CSettingsDlg::OnOK()
     WriteProfileInt(kSection, u"KeepFarch", m_bKeepArchive);
     // A key left as it was read stays where it is kept (one out of reach, too), and a
     // keyring that refused it is not asked again.
-    if (m_strPassKey != m_strPassKeyRead)
-    {
-        WriteProfileProtectedString(kSection, u"EbedPSK", m_strPassKey);
-        SayWhereThePassKeyWent();
-    }
+    const bool keyChanged = m_strPassKey != m_strPassKeyRead;
+    const BOOL keyOutlives = keyChanged ? WriteProfileProtectedString(kSection, u"EbedPSK", m_strPassKey) : TRUE;
     WriteProfileInt(kSection, u"UseExportStep", m_bExportStep);
+    // Each write puts every value in the file: what the last one left is what a later
+    // start reads. One message says all that went wrong.
+    if (gf::GetProfileStore().Unsaved())
+        AfxMessageBox(gf::SettingsNotSavedText() + (keyChanged ? PassKeyNotSavedText(keyOutlives) : CString()),
+                      MB_OK | MB_ICONWARNING);
+    else if (keyChanged)
+        SayWhereThePassKeyWent(keyOutlives);
     EndDialog(IDOK);
 }
 
-void CSettingsDlg::SayWhereThePassKeyWent()
+bool CSettingsDlg::EarlierPassKeyMayReturn(BOOL keyOutlives) const
+{
+    if (const std::optional<bool> olderLeft = gf::GetProtectedStore().Unnoted(kSection, u"EbedPSK"))
+        return *olderLeft;
+    // The clear copy of earlier versions, where it could not be removed.
+    return !keyOutlives && m_strPassKey.IsEmpty() && !GetProfileString(kSection, u"EbedPSK", u"").IsEmpty();
+}
+
+CString CSettingsDlg::PassKeyNotSavedText(BOOL keyOutlives) const
 {
     gf::ProtectedStore& store = gf::GetProtectedStore();
-    if (const std::optional<bool> olderLeft = store.Unnoted(kSection, u"EbedPSK"))
+    if (m_strPassKey.IsEmpty())
+        return EarlierPassKeyMayReturn(keyOutlives)
+                   ? CString(u"\n\nYour earlier pass-key may be set again at the next start: remove it again then.")
+                   : CString();
+    if (store.Unnoted(kSection, u"EbedPSK"))
+        return CString(u"\n\nYour pass-key, too, is kept only until the program ends. At the next start ") +
+               (EarlierPassKeyMayReturn(keyOutlives) ? CString(u"your earlier pass-key may be set again")
+                                                     : CString(u"no pass-key is set")) +
+               u": set it again then.";
+    const gf::ProtectedPlace kept = store.KeptIn(kSection, u"EbedPSK");
+    if (kept == store.Place())
+        return CString();
+    const CString file = store.PrivateFile();
+    if (kept == gf::ProtectedPlace::PrivateFile)
+        return u"\n\nThe desktop's keyring did not take your pass-key. It is kept in a file only you can read:\n\n" +
+               file;
+    return u"\n\n" + PassKeyRefusedText();
+}
+
+CString CSettingsDlg::PassKeyRefusedText() const
+{
+    gf::ProtectedStore& store = gf::GetProtectedStore();
+    const CString file = store.PrivateFile();
+    const CString refused = store.Place() == gf::ProtectedPlace::Keyring
+                                ? CString(u"Neither the desktop's keyring nor your private key file could keep")
+                                : CString(u"Your private key file could not keep");
+    return refused + u" your pass-key" + (file.IsEmpty() ? CString(u".") : u":\n\n" + file + u"\n\n") +
+           u"It is kept until the program ends. At the next start no pass-key is set: set it again then.";
+}
+
+void CSettingsDlg::SayWhereThePassKeyWent(BOOL keyOutlives)
+{
+    gf::ProtectedStore& store = gf::GetProtectedStore();
+    if (store.Unnoted(kSection, u"EbedPSK") || EarlierPassKeyMayReturn(keyOutlives))
     {
-        SayThePassKeyWasNotNoted(*olderLeft);
+        SayThePassKeyWasNotNoted(EarlierPassKeyMayReturn(keyOutlives));
         return;
     }
     if (m_strPassKey.IsEmpty())
@@ -107,22 +152,15 @@ void CSettingsDlg::SayWhereThePassKeyWent()
     const gf::ProtectedPlace kept = store.KeptIn(kSection, u"EbedPSK");
     if (kept == store.Place())
         return; // where the dialog said it would go
-    const CString file = store.PrivateFile();
     if (kept == gf::ProtectedPlace::PrivateFile)
     {
         AfxMessageBox(u"Pass-Key kept in a file\nThe desktop's keyring did not take your pass-key. It is kept in a "
                       u"file only you can read:\n\n" +
-                          file,
+                          store.PrivateFile(),
                       MB_OK | MB_ICONINFORMATION);
         return;
     }
-    const CString refused = store.Place() == gf::ProtectedPlace::Keyring
-                                ? CString(u"Neither the desktop's keyring nor your private key file could keep")
-                                : CString(u"Your private key file could not keep");
-    AfxMessageBox(u"Pass-Key kept for this run only\n" + refused + u" your pass-key" +
-                      (file.IsEmpty() ? CString(u".") : u":\n\n" + file + u"\n\n") +
-                      u"It is kept until the program ends. At the next start no pass-key is set: set it again then.",
-                  MB_OK | MB_ICONWARNING);
+    AfxMessageBox(u"Pass-Key kept for this run only\n" + PassKeyRefusedText(), MB_OK | MB_ICONWARNING);
 }
 
 void CSettingsDlg::SayThePassKeyWasNotNoted(bool olderLeft)
@@ -130,11 +168,9 @@ void CSettingsDlg::SayThePassKeyWasNotNoted(bool olderLeft)
     const bool removed = m_strPassKey.IsEmpty();
     if (removed && !olderLeft)
         return; // no pass-key is read at the next start, as asked
-    gf::ProfileStore& settings = gf::GetProfileStore();
-    const CString reason = gf::SystemErrorText(settings.LastWriteError());
     const CString file = u"The settings file, where the program notes which store keeps your pass-key, could not "
                          u"be written:\n\n" +
-                         settings.GetFilePath() + (reason.IsEmpty() ? CString() : u"\n" + reason) + u"\n\n";
+                         gf::GetProfileStore().DescribeWriteFailure() + u"\n\n";
     if (removed)
     {
         AfxMessageBox(u"Pass-Key not removed\n" + file +

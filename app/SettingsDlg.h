@@ -35,13 +35,20 @@ protected:
     void OnOK() override;
 
 private:
-    // After a key was written: a message when it went elsewhere than the dialog said
-    // (into the private file, or nowhere beyond this run), or when the settings file
-    // could not note where it is kept.
-    void SayWhereThePassKeyWent();
+    // After a key was written (keyOutlives: what the write returned): a message when it went
+    // elsewhere than the dialog said (into the private file, or nowhere beyond this run), or
+    // when the settings file could not note where it is kept.
+    void SayWhereThePassKeyWent(BOOL keyOutlives);
     // The settings file refused the note: the key lasts for the run, and olderLeft says
     // that an earlier key may be read at the next start.
     void SayThePassKeyWasNotNoted(bool olderLeft);
+    // Whether a key older than the one just written may be read at the next start.
+    bool EarlierPassKeyMayReturn(BOOL keyOutlives) const;
+    // What the message of settings that could not be saved adds of the key just written
+    // (empty: nothing, as asked).
+    CString PassKeyNotSavedText(BOOL keyOutlives) const;
+    // That no store took the key: it lasts for the run.
+    CString PassKeyRefusedText() const;
 
     CString m_strPassKeyRead; // the pass-key as read when the dialog was made
 };

@@ -3,6 +3,7 @@
 #include "document/GlowFurnaceDoc.h"
 #include "platform/files/Profile.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/MessageBox.h"
 #include "resources/DialogItems.h"
 
 namespace
@@ -163,5 +164,9 @@ void CExportSettings::OnOK()
     WriteProfileInt(kSection, u"ShowInOut", m_bShowInOut);
     m_nJpgQuality = GetSliderPos(IDC_EXPORT_SETTINGS_JPG_QUALITY);
     WriteProfileInt(kSection, u"JPGQuality", m_nJpgQuality);
+    // Each write puts every value in the file: what the last one left is what a later start
+    // reads. The choices serve this export and the run either way.
+    if (gf::GetProfileStore().Unsaved())
+        AfxMessageBox(gf::SettingsNotSavedText(), MB_OK | MB_ICONWARNING);
     EndDialog(IDOK);
 }

@@ -1,6 +1,7 @@
 #include "platform/files/Profile.h"
 #include "platform/files/AtomicFileWriter.h"
 #include "platform/files/Paths.h"
+#include "platform/files/Programs.h"
 #include "platform/base/Exceptions.h"
 
 #include <cerrno>
@@ -10,6 +11,8 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace gf
 {
@@ -274,11 +277,23 @@ std::string ProfileStore::Serialize() const
 BOOL ProfileStore::SaveLocked()
 {
     const CString folder = PathFolder(m_path);
+    const std::string path = m_path.ToUtf8();
     errno = 0;
+    int error = 0;
+    if (!folder.IsEmpty() && !CreateFolders(folder))
+        // Something other than a folder in the way reads as "File exists" otherwise.
+        error = errno && errno != EEXIST ? errno : ENOTDIR;
+    // The file is replaced by renaming a new one over it, which its own mode would not
+    // stop: a file the user may not write is refused here.
+    else if (::access(path.c_str(), W_OK) != 0 && errno != ENOENT)
+        error = errno;
     // A new settings file is private to the user; an existing one keeps its mode.
-    if ((folder.IsEmpty() || CreateFolders(folder)) && SaveFileSafely(m_path.ToUtf8(), Serialize(), 0600))
+    else if (!SaveFileSafely(path, Serialize(), 0600))
+        error = errno ? errno : EIO;
+    m_unsaved = error != 0;
+    if (!error)
         return TRUE;
-    m_lastError = errno ? errno : EIO;
+    m_lastError = error;
     return FALSE;
 }
 
@@ -383,6 +398,7 @@ BOOL ProfileStore::WriteStrings(LPCTSTR section,
         return FALSE;
     LoadLocked();
     const std::map<std::u16string, Section> before = m_sections;
+    const bool unsavedBefore = m_unsaved;
     Section& s = m_sections[Lower(section)];
     if (s.name.IsEmpty())
         s.name = section;
@@ -407,6 +423,7 @@ BOOL ProfileStore::WriteStrings(LPCTSTR section,
     if (SaveLocked())
         return TRUE;
     m_sections = before;
+    m_unsaved = unsavedBefore;
     return FALSE;
 }
 
@@ -414,6 +431,18 @@ int ProfileStore::LastWriteError()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_lastError;
+}
+
+bool ProfileStore::Unsaved()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_unsaved;
+}
+
+CString ProfileStore::DescribeWriteFailure()
+{
+    const CString reason = SystemErrorText(LastWriteError());
+    return m_path + (reason.IsEmpty() ? CString() : u"\n" + reason);
 }
 
 ProfileStore& GetProfileStore()
@@ -428,6 +457,14 @@ void ResetProfileStore()
 {
     std::lock_guard<std::mutex> lock(g_storeMutex);
     g_store.reset();
+}
+
+CString SettingsNotSavedText()
+{
+    return u"Settings could not be saved\nThe settings file could not be written:\n\n" +
+           GetProfileStore().DescribeWriteFailure() +
+           u"\n\nYour choices are kept until the program ends. At the next start the earlier ones are back: "
+           u"choose them again then.";
 }
 } // namespace gf
 

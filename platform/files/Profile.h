@@ -11,7 +11,9 @@
 //
 // Every write replaces the file atomically (gf::AtomicFileWriter: a new file in
 // the same folder, flushed to disk, renamed over the old one), so a crash never
-// leaves a damaged file. Section and entry names ignore letter case, as registry keys do. A value
+// leaves a damaged file. A settings file the user may not write (made read-only) is
+// left as it is, as one on a read-only disk would be: the writes fail. Section and entry
+// names ignore letter case, as registry keys do. A value
 // read with the wrong type (a string as a number, ...) gives the caller's default.
 // All operations are thread-safe.
 
@@ -53,6 +55,12 @@ public:
     BOOL WriteStrings(LPCTSTR section, const std::vector<std::pair<CString, std::optional<CString>>>& entries);
     // The system's error number of the last write of the file that failed (0: none did).
     int LastWriteError();
+    // Whether values kept in memory are not in the file: a write failed, and none
+    // succeeded after it (each write puts all values in the file).
+    bool Unsaved();
+    // The file and the system's reason why its last write failed, each on a line of its
+    // own (the reason left out when unknown), for a message to the user.
+    CString DescribeWriteFailure();
 
 private:
     enum class Kind
@@ -85,6 +93,7 @@ private:
     std::mutex m_mutex;
     bool m_loaded = false;
     int m_lastError = 0;
+    bool m_unsaved = false;
     std::map<std::u16string, Section> m_sections; // by lower-case name
 };
 
@@ -94,6 +103,10 @@ ProfileStore& GetProfileStore();
 // Forgets the process-wide store, so that the next use opens it again (for tests
 // that change XDG_CONFIG_HOME). No reference to the old store may be in use.
 void ResetProfileStore();
+
+// What a window says when the choices its OK wrote could not be saved: a heading, a
+// line feed and the body, which names the settings file and the system's reason.
+CString SettingsNotSavedText();
 } // namespace gf
 
 // The framework's profile calls, on the process-wide store.

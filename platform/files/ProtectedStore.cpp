@@ -916,21 +916,39 @@ ProtectedRecord LoadRecord(LPCTSTR section, LPCTSTR entry)
     return record;
 }
 
-// Writes the record, both entries with one write of the settings file.
-bool SaveRecord(LPCTSTR section, LPCTSTR entry, const ProtectedRecord& record)
+// Writes the record, both entries with one write of the settings file. With clearCopy, the
+// clear copy of earlier versions goes in that same write: a record that leaves the copy
+// older never stands on disk beside it, nor is that copy removed while the record on disk
+// says nothing that makes it older (a later start would take it for the value).
+bool SaveRecord(LPCTSTR section, LPCTSTR entry, const ProtectedRecord& record, bool clearCopy)
 {
     CString names;
     for (const ProtectedPlace place : record.stale)
         names += (names.IsEmpty() ? CString() : CString(u" ")) + PlaceName(place);
-    return GetProfileStore().WriteStrings(
-               section, {{KeptEntry(entry), record.kept ? std::optional(PlaceName(*record.kept)) : std::nullopt},
-                         {StaleEntry(entry), names.IsEmpty() ? std::nullopt : std::optional(names)}}) != FALSE;
+    std::vector<std::pair<CString, std::optional<CString>>> entries{
+        {KeptEntry(entry), record.kept ? std::optional(PlaceName(*record.kept)) : std::nullopt},
+        {StaleEntry(entry), names.IsEmpty() ? std::nullopt : std::optional(names)}};
+    if (clearCopy)
+        entries.emplace_back(CString(entry), std::nullopt);
+    return GetProfileStore().WriteStrings(section, entries) != FALSE;
 }
 
-RecordWriter RecordWriterFor(LPCTSTR section, LPCTSTR entry)
+// The writer of the record. copyOlder: the clear copy of earlier versions is older than the
+// value (a new value is written, or the record read named a store); otherwise it is older
+// once the record names the store that keeps the value (it was moved there).
+RecordWriter RecordWriterFor(LPCTSTR section, LPCTSTR entry, bool copyOlder)
 {
-    return [section = CString(section), entry = CString(entry)](const ProtectedRecord& record)
-    { return SaveRecord(section, entry, record); };
+    return [section = CString(section), entry = CString(entry), copyOlder](const ProtectedRecord& record)
+    { return SaveRecord(section, entry, record, copyOlder || record.kept.has_value()); };
+}
+
+// Removes the clear copy of earlier versions; true when none is left. Where the settings
+// file cannot be written the copy stays as it was, in memory too.
+bool RemoveClearCopy(LPCTSTR section, LPCTSTR entry)
+{
+    if (GetProfileString(section, entry, u"").IsEmpty())
+        return true;
+    return GetProfileStore().WriteStrings(section, {{CString(entry), std::nullopt}}) != FALSE;
 }
 } // namespace
 
@@ -947,7 +965,8 @@ void ClearStaleProtectedEntries(LPCTSTR section, LPCTSTR entry)
 {
     ProtectedRecord record = LoadRecord(section, entry);
     if (!record.stale.empty())
-        GetProtectedStore().ClearStale(section, entry, record, RecordWriterFor(section, entry));
+        GetProtectedStore().ClearStale(section, entry, record,
+                                       RecordWriterFor(section, entry, record.kept.has_value()));
 }
 } // namespace gf
 
@@ -955,28 +974,30 @@ CString GetProfileProtectedString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaul
 {
     gf::ProtectedStore& store = gf::GetProtectedStore();
     gf::ProtectedRecord record = gf::LoadRecord(section, entry);
-    const gf::RecordWriter note = gf::RecordWriterFor(section, entry);
+    // Earlier versions kept the value in the clear in the settings file. Beside a record
+    // that names a store, or a value kept in a store, that copy is older: it is removed,
+    // never read. Where the first read of a run finds neither it is the value: it moves
+    // into the store, and the record that then names the store takes the copy out (a store
+    // in memory only leaves it, or the next start would have lost it).
+    const bool copyOlder = record.kept.has_value();
+    const bool firstRead = !store.Known(section, entry);
+    const gf::RecordWriter note = gf::RecordWriterFor(section, entry, copyOlder);
     CString value = store.GetString(section, entry, u"", record, note);
     // A value kept in a store that cannot be reached now is not looked for elsewhere,
     // and nothing is moved or rewritten until that store answers.
     if (store.Unreached(section, entry))
         return CString(defaultValue);
-    // Earlier versions kept the value in the clear in the settings file: the first
-    // read moves it into the store and, once a later start reads it from there,
-    // removes the clear copy (a store in memory only leaves the copy, or the next
-    // start would have lost it).
-    const CString clear = GetProfileString(section, entry, u"");
-    if (!clear.IsEmpty())
+    if (!GetProfileString(section, entry, u"").IsEmpty())
     {
-        bool kept = store.KeptIn(section, entry) != gf::ProtectedPlace::Session;
-        if (value.IsEmpty())
+        if (copyOlder || store.KeptIn(section, entry) != gf::ProtectedPlace::Session)
+            gf::RemoveClearCopy(section, entry);
+        else if (value.IsEmpty() && firstRead)
         {
-            store.WriteString(section, entry, clear, record, note);
-            kept = store.Outlives(section, entry);
-            value = clear;
+            value = GetProfileString(section, entry, u"");
+            store.WriteString(section, entry, value, record, note);
+            if (store.Outlives(section, entry))
+                gf::RemoveClearCopy(section, entry);
         }
-        if (kept)
-            WriteProfileString(section, entry, nullptr);
     }
     return value.IsEmpty() && defaultValue ? CString(defaultValue) : value;
 }
@@ -985,10 +1006,15 @@ BOOL WriteProfileProtectedString(LPCTSTR section, LPCTSTR entry, LPCTSTR value)
 {
     gf::ProtectedStore& store = gf::GetProtectedStore();
     gf::ProtectedRecord record = gf::LoadRecord(section, entry);
-    store.WriteString(section, entry, value, record, gf::RecordWriterFor(section, entry));
     // A clear copy left by earlier versions would come back as the value at the next
-    // start: the value written now replaces it, and nothing stays in the clear.
-    if (!GetProfileString(section, entry, u"").IsEmpty())
-        WriteProfileString(section, entry, nullptr);
-    return store.Outlives(section, entry) ? TRUE : FALSE;
+    // start: the value written now replaces it, and nothing stays in the clear. Where the
+    // record changes the copy goes with it; otherwise it goes after.
+    store.WriteString(section, entry, value, record, gf::RecordWriterFor(section, entry, true));
+    const bool copyLeft = !gf::RemoveClearCopy(section, entry);
+    if (!store.Outlives(section, entry))
+        return FALSE;
+    // A copy left is read at a later start where no store keeps a value (an empty one was
+    // written) and the record on disk names none.
+    const bool keptInAStore = store.KeptIn(section, entry) != gf::ProtectedPlace::Session;
+    return copyLeft && !keptInAStore && !record.kept ? FALSE : TRUE;
 }

@@ -236,9 +236,13 @@ void ClearStaleProtectedEntries(LPCTSTR section, LPCTSTR entry);
 } // namespace gf
 
 // The framework-style calls on the process-wide store. Both keep the settings file's note
-// of the store that holds the value (entry + "Kept", and entry + "Stale").
+// of the store that holds the value (entry + "Kept", and entry + "Stale"). A clear copy of
+// earlier versions in the settings file (under entry) is read only where the note names no
+// store and the stores hold no value; otherwise it is older, and removed. A removal the
+// settings file refuses leaves the copy as it was.
 CString GetProfileProtectedString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue = nullptr);
 // Also removes a clear copy of earlier versions from the settings file. FALSE when the
-// value is not what a later start reads: kept nowhere beyond the run, or the settings
-// file could not be written with the note of where it is kept.
+// value is not what a later start reads: kept nowhere beyond the run, the settings file
+// could not be written with the note of where it is kept, or (the value removed) a clear
+// copy that could not be removed would be read instead.
 BOOL WriteProfileProtectedString(LPCTSTR section, LPCTSTR entry, LPCTSTR value);

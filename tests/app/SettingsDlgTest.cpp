@@ -603,8 +603,8 @@ TEST_F(SettingsDlgTest, CancelLeavesTheSettingsFileAndTheStoresAsTheyWere)
     }
 }
 
-// A key the settings file cannot note (a full disk) lasts for the run, and OK says so,
-// naming the settings file, the reason and what the next start reads.
+// A key the settings file cannot note (a full disk) lasts for the run, and OK says so with
+// the other settings, naming the settings file, the reason and what the next start reads.
 TEST_F(SettingsDlgTest, APassKeyTheSettingsFileCannotNoteIsSaidNotKept)
 {
     const struct
@@ -634,8 +634,8 @@ TEST_F(SettingsDlgTest, APassKeyTheSettingsFileCannotNoteIsSaidNotKept)
         RunSettings(u"New-2");
         gf::SetOpenFaultHook(nullptr);
         SetMessageBoxHook(before);
-        ASSERT_EQ(said.size(), 1u);
-        EXPECT_EQ(said[0].substr(0, said[0].find('\n')), "Pass-Key could not be kept");
+        ASSERT_EQ(said.size(), 1u) << "one message for the settings and the key";
+        EXPECT_EQ(said[0].substr(0, said[0].find('\n')), "Settings could not be saved");
         EXPECT_NE(said[0].find(gf::GetProfileStore().GetFilePath().ToUtf8()), std::string::npos) << said[0];
         EXPECT_NE(said[0].find("No space left on device"), std::string::npos) << said[0];
         EXPECT_NE(said[0].find(c.next), std::string::npos) << said[0];

@@ -11,7 +11,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <thread>
@@ -171,6 +174,117 @@ TEST(Profile, UnwritableFolderReportsFailureButKeepsTheValue)
     ProfileStore s(dir / "blocker/settings.ini");
     EXPECT_FALSE(s.WriteInt(_T("S"), _T("a"), 3));
     EXPECT_EQ(s.GetInt(_T("S"), _T("a"), 0), 3u);
+}
+
+namespace
+{
+// Every write of the settings file fails, as on a full disk.
+int FillTheSettingsDisk(const char* target)
+{
+    return std::string_view(target).ends_with("/settings.ini") ? ENOSPC : 0;
+}
+} // namespace
+
+// A settings file that cannot be written, in ways that stop root too: each value lasts for
+// the run, the store says that the file holds less and why, and the file stays as it was.
+// The first write that succeeds again puts every value in it.
+TEST(Profile, AnUnwritableSettingsFileKeepsTheValuesForTheRunAndSaysWhy)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(TempDir&)> fault, mend;
+        const char* reason;
+    } cases[] = {
+        {"the settings file is a folder",
+         [](TempDir& d)
+         {
+             std::filesystem::remove(d.Utf8("cfg/settings.ini"));
+             std::filesystem::create_directory(d.Utf8("cfg/settings.ini"));
+         },
+         [](TempDir& d) { std::filesystem::remove_all(d.Utf8("cfg/settings.ini")); }, "Is a directory"},
+        {"a file where the settings folder belongs",
+         [](TempDir& d)
+         {
+             std::filesystem::rename(d.Utf8("cfg"), d.Utf8("cfg-away"));
+             std::ofstream(d.Utf8("cfg")) << "";
+         },
+         [](TempDir& d)
+         {
+             std::filesystem::remove(d.Utf8("cfg"));
+             std::filesystem::rename(d.Utf8("cfg-away"), d.Utf8("cfg"));
+         },
+         "Not a directory"},
+        {"a full disk", [](TempDir&) { gf::SetOpenFaultHook(&FillTheSettingsDisk); },
+         [](TempDir&) { gf::SetOpenFaultHook(nullptr); }, "No space left on device"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const CString path = dir / "cfg/settings.ini";
+        ProfileStore s(path);
+        ASSERT_TRUE(s.WriteInt(u"Settings", u"KeepFarch", 0));
+        c.fault(dir);
+        const auto fileBytes = [&]
+        {
+            std::error_code ec;
+            return std::filesystem::is_regular_file(path.ToUtf8(), ec) ? ReadFileBytes(path.ToUtf8()) : std::string();
+        };
+        const std::string before = fileBytes();
+
+        EXPECT_FALSE(s.WriteInt(u"Settings", u"KeepFarch", 1));
+        EXPECT_FALSE(s.WriteString(u"Recent File List", u"File1", u"/tmp/a.flow"));
+        EXPECT_EQ(s.GetInt(u"Settings", u"KeepFarch", 0), 1u) << "kept for the run";
+        EXPECT_EQ(s.GetString(u"Recent File List", u"File1"), CString(u"/tmp/a.flow"));
+        EXPECT_TRUE(s.Unsaved());
+        EXPECT_EQ(s.DescribeWriteFailure(), path + u"\n" + CString::FromUtf8(c.reason));
+        EXPECT_EQ(ProfileStore(path).GetInt(u"Settings", u"KeepFarch", 0), 0u) << "a later start has the old value";
+        EXPECT_EQ(fileBytes(), before);
+
+        c.mend(dir);
+        EXPECT_TRUE(s.WriteInt(u"Settings", u"UseExportStep", 0));
+        EXPECT_FALSE(s.Unsaved());
+        ProfileStore later(path);
+        EXPECT_EQ(later.GetInt(u"Settings", u"KeepFarch", 0), 1u);
+        EXPECT_EQ(later.GetString(u"Recent File List", u"File1"), CString(u"/tmp/a.flow"));
+        EXPECT_EQ(later.GetInt(u"Settings", u"UseExportStep", 1), 0u);
+    }
+}
+
+// A failed write of several values at once changes nothing: neither the file nor what is
+// read, nor whether the store holds values the file lacks.
+TEST(Profile, AFailedWriteOfSeveralValuesLeavesTheStoreAsItWas)
+{
+    TempDir dir;
+    ProfileStore s(dir / "settings.ini");
+    ASSERT_TRUE(s.WriteString(u"Settings", u"EbedPSK", u"clear"));
+    gf::SetOpenFaultHook(&FillTheSettingsDisk);
+    EXPECT_FALSE(s.WriteStrings(u"Settings", {{CString(u"EbedPSK"), std::nullopt}}));
+    EXPECT_FALSE(s.Unsaved());
+    EXPECT_EQ(s.GetString(u"Settings", u"EbedPSK"), CString(u"clear"));
+    EXPECT_FALSE(s.WriteInt(u"Settings", u"KeepFarch", 1));
+    EXPECT_FALSE(s.WriteStrings(u"Settings", {{CString(u"EbedPSK"), std::nullopt}}));
+    EXPECT_TRUE(s.Unsaved()) << "the value written before is still not in the file";
+    gf::SetOpenFaultHook(nullptr);
+}
+
+// A settings file the user made read-only is left as it is: replacing it by a new file
+// would pass over the mode. Root writes any file whatever its mode.
+TEST(Profile, AReadOnlySettingsFileIsLeftAsItIs)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write a read-only file";
+    TempDir dir;
+    const CString path = dir / "settings.ini";
+    ProfileStore s(path);
+    ASSERT_TRUE(s.WriteInt(u"Settings", u"KeepFarch", 0));
+    ASSERT_EQ(::chmod(path.ToUtf8().c_str(), 0444), 0);
+    const std::string before = ReadFileBytes(path.ToUtf8());
+    EXPECT_FALSE(s.WriteInt(u"Settings", u"KeepFarch", 1));
+    EXPECT_EQ(s.GetInt(u"Settings", u"KeepFarch", 0), 1u);
+    EXPECT_EQ(s.DescribeWriteFailure(), path + u"\nPermission denied");
+    EXPECT_EQ(ReadFileBytes(path.ToUtf8()), before);
 }
 
 TEST(Profile, ConcurrentWritersLoseNothing)

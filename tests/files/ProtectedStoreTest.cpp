@@ -704,6 +704,67 @@ TEST(ProtectedStore, ASettingsFileThatCannotBeWrittenLeadsNoLaterStartToAnOlderK
     }
 }
 
+// The clear copy earlier versions kept in the settings file, with the settings file refusing
+// its removal: the copy stays as it was, and the stores' newer key, or none where it was
+// removed, is what this and every later start read. The copy is never read before a newer
+// key, even once the keyring's entry is gone, and never written into a store; it is read
+// only where it is the one key the settings file knows, and the write that removed the key
+// says so.
+TEST(ProtectedStore, AClearCopyThatCannotBeRemovedNeverStandsInForANewerKey)
+{
+    struct Case
+    {
+        const char* what;
+        const char16_t *inKeyring, *noted; // before the start; the clear copy is "Old-0"
+        const char16_t* written;           // null: the key is only read
+        const char16_t* readNow;
+        int returned;              // what the write returned (-1: no write)
+        const char16_t* readNext;  // at the next start, the settings file writable again
+    };
+    const Case cases[] = {
+        {"the keyring's key read", u"Ring-1", u"keyring", nullptr, u"Ring-1", -1, u"Ring-1"},
+        {"a newer key written into the keyring", u"Ring-1", u"keyring", u"New-2", u"New-2", TRUE, u"New-2"},
+        {"the keyring's key removed", u"Ring-1", u"keyring", u"", u"", TRUE, u""},
+        {"a key of earlier versions removed", u"", u"", u"", u"", FALSE, u"Old-0"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TwoStores stores;
+        ASSERT_TRUE(stores.Leave(c.inKeyring, u"", c.noted));
+        ASSERT_TRUE(WriteProfileString(u"Settings", u"EbedPSK", u"Old-0"));
+        const std::string settings = SettingsFileBytes();
+        stores.Start(true);
+        {
+            const SettingsFileUnwritable full;
+            if (c.written)
+            {
+                EXPECT_EQ(WriteProfileProtectedString(u"Settings", u"EbedPSK", c.written), c.returned);
+            }
+            EXPECT_EQ(ReadKey(), CString(c.readNow));
+            EXPECT_EQ(GetProfileString(u"Settings", u"EbedPSK"), CString(u"Old-0")) << "left as it was";
+            EXPECT_EQ(SettingsFileBytes(), settings);
+        }
+        EXPECT_NE(TwoStores::Held(stores.ring), CString(u"Old-0"));
+
+        gf::ResetProfileStore();
+        stores.Start(true);
+        EXPECT_EQ(ReadKey(), CString(c.readNext));
+        EXPECT_EQ(TwoStores::Held(stores.ring), CString(c.readNext));
+        EXPECT_TRUE(GetProfileString(u"Settings", u"EbedPSK").IsEmpty()) << "removed at last";
+        if (CString(c.readNext) == u"Old-0")
+            continue; // the one key the settings file knew
+        // The user clears the keyring's entry: the start after reads no key, and the old
+        // one comes back nowhere.
+        stores.ring.values.clear();
+        gf::ResetProfileStore();
+        stores.Start(true);
+        EXPECT_TRUE(ReadKey().IsEmpty());
+        EXPECT_TRUE(stores.ring.values.empty());
+        EXPECT_TRUE(stores.file.values.empty());
+    }
+}
+
 // A stale entry is cleared at each start, whether the key is read in that run or not.
 TEST(ProtectedStore, AStaleEntryIsClearedAtStartWithoutReadingTheKey)
 {
