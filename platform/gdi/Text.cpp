@@ -686,17 +686,15 @@ int DrawText(HDC hdc, LPCTSTR text, int length, LPRECT rect, UINT fmt)
     auto fdp = Realise(CurrentFont(dc));
     const FontData& fd = *fdp;
     const int extra = dc->st.charExtra;
-    std::u16string src(text, size_t(length));
-    if (fmt & DT_EXPANDTABS)
-    {
-        std::u16string t;
-        for (char16_t ch : src)
-            if (ch == u'\t')
-                t += u"        ";
-            else
-                t += ch;
-        src.swap(t);
-    }
+    // A tab is blank: eight spaces with DT_EXPANDTABS, else one (a font has no glyph for
+    // it and would draw its box for a missing character).
+    std::u16string src;
+    src.reserve(size_t(length));
+    for (char16_t ch : std::u16string_view(text, size_t(length)))
+        if (ch != u'\t')
+            src += ch;
+        else
+            src += (fmt & DT_EXPANDTABS) ? u"        " : u" ";
     const int width = rect->right - rect->left;
     // Split into lines.
     std::vector<std::u16string> raw;

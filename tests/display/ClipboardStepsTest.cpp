@@ -137,6 +137,10 @@ TEST_F(ClipboardSteps, ATransferThatStopsIsGivenUpAndItsLateStepsTaken)
     const Picture theirs = MakePicture(600, 600, true);
     StepOwner owner(server.Name(), PngOf(theirs), {.stallAfter = 4});
     ASSERT_TRUE(owner.Owns());
+    // What the owner offers is known before the paste: the program's patience is the
+    // transfer's alone, not also its answer to TARGETS on a loaded machine.
+    ASSERT_TRUE(Eventually([] { return IsClipboardFormatAvailable(CF_DIB) != FALSE; }))
+        << "the picture the owner announced was never known";
 
     // The owner stops after four steps of about seventeen: the paste gives up by itself,
     // empty, and says the owner did not answer; the owner is still in its transfer.

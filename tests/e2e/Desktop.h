@@ -682,6 +682,21 @@ public:
         Press(1, false, where);
         return lit;
     }
+    // Proves that the program has handled the input sent before, with no rest: the pointer
+    // goes onto `spot`, whose look changes under it (a toolbar button lighting up), and back to
+    // where it was. The program takes input in the order the server took it, so once the light
+    // has come and gone it has handled everything sent before the first move. False (the screen
+    // kept for the failure report) when the spot never lit or never went back to its look.
+    bool AnswersProbe(Point spot, std::source_location where = std::source_location::current())
+    {
+        const PointerState from = Pointer();
+        const Rect around{spot.x - 8, spot.y - 8, 16, 16};
+        const std::vector<Rgb> before = Pixels(around);
+        MoveTo(spot, where);
+        const bool lit = WaitFor([&] { return Pixels(around) != before; }, kDefaultWaitMs, where);
+        MoveTo({from.x, from.y}, where);
+        return WaitFor([&] { return Pixels(around) == before; }, kDefaultWaitMs, where) && lit;
+    }
     // Points at a menu item, waits for it to light up, and clicks it, as a hand does: once the
     // menu under it is on the screen there, framed by the manager and drawn (a menu just
     // mapped is all one colour for a moment, and that colour changing is no light). False,

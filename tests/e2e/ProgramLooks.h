@@ -69,4 +69,12 @@ inline bool TypeIntoFindBox(Desktop& desk, Point c, const std::string& text, std
         return true;
     return false;
 }
+
+// Proves that the program whose main window's client area starts at `c` has handled the
+// input sent before: its toolbar's Zoom In button lights up under the pointer and goes dark
+// again once the pointer is back (Desktop::AnswersProbe).
+inline bool AnswersProbe(Desktop& desk, Point c, std::source_location where = std::source_location::current())
+{
+    return desk.AnswersProbe(c + Point{406, 35}, where);
+}
 } // namespace desk

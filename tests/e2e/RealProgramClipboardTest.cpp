@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/ProgramFixture.h"
+#include "tests/e2e/ProgramLooks.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -100,23 +101,24 @@ protected:
     }
 
     // Escape closes Paste Special, then Edit, whose title stays lit for the keys until the
-    // third leaves the menu bar. Edit is dark again, and stays so, before the next click on
-    // it: a pointer arriving on a title still lit sees no light come on, however the bar
-    // answers. (Edit can go dark for a moment between the menu's end and the bar taking the
+    // third leaves the menu bar. Edit is dark, and stays so, before the next click on it: a
+    // pointer arriving on a title still lit sees no light come on, however the bar answers.
+    // What the bar shows once the program has answered a probe sent after the keys is where the
+    // keys left it. (Edit can go dark for a moment between the menu's end and the bar taking the
     // keys; one more Escape leaves the bar where a loaded machine lit it again.)
     void CloseMenus(Point c)
     {
         for (int i = 0; i < 3; ++i)
             m_desk.Key(XK_Escape);
         EXPECT_TRUE(m_desk.WaitForNoPopup()) << "the menus did not close";
-        const auto dark = [&] { return m_desk.Pixel(c + Point{38, 11}) == m_desk.Pixel(c + Point{700, 11}); };
         bool settled = false;
         for (int tries = 0; tries < 3 && !settled; ++tries)
         {
-            settled = m_desk.WaitQuietly(dark, desk::kDefaultWaitMs) &&
-                      !m_desk.WaitQuietly([&] { return !dark(); }, 500);
-            if (!settled)
+            if (tries > 0)
                 m_desk.Key(XK_Escape);
+            ASSERT_TRUE(desk::AnswersProbe(m_desk, c))
+                << "the program did not answer the probe after the keys";
+            settled = m_desk.Pixel(c + Point{38, 11}) == m_desk.Pixel(c + Point{700, 11});
         }
         EXPECT_TRUE(settled) << "Edit stays lit on the menu bar";
     }

@@ -343,6 +343,66 @@ TEST(FileDialogFilters, ParsedAsTheFrameworkWritesThem)
         EXPECT_EQ(CFileDialog::Matches(c.name, c.pattern), c.match) << gf::Utf16ToUtf8(c.name);
 }
 
+// A type's text that begins with a tab shows it as a space, in the field and in the
+// dropped list, and keeps the tab itself; a type without the blank shows it was drawn.
+TEST_F(FileDialog, TheTypeListDrawsATabAsASpace)
+{
+    DrivenFileDialog dlg(TRUE, nullptr, nullptr, 0,
+                         u"\tJPEG Files (*.JPG)|*.JPG| JPEG Files (*.JPG)|*.JPG|JPEG Files (*.JPG)|*.JPG||");
+    const std::u16string dir = Dir();
+    dlg.m_ofn.lpstrInitialDir = dir.c_str();
+    enum Type
+    {
+        kTab,
+        kSpace,
+        kNone
+    };
+    std::vector<std::vector<uint8_t>> fields;
+    gf::Pixels dropped;
+    size_t rowHeight = 0;
+    std::u16string kept;
+    dlg.steps = {[&](DrivenFileDialog& driven) {
+                     HWND types = GetDlgItem(driven.m_hWnd, GF_FILE_TYPE);
+                     for (int i : {kTab, kSpace, kNone})
+                     {
+                         SendMessage(types, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+                         UpdateWindow(types);
+                         fields.push_back(gf::testing::WindowPixels(types).bgra);
+                     }
+                     char16_t text[64] = {};
+                     SendMessage(types, CB_GETLBTEXT, kTab, reinterpret_cast<LPARAM>(text));
+                     kept = text;
+                     // The dropped list from its top, nothing chosen: rows differ by their text alone.
+                     SendMessage(types, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+                     SendMessage(types, CB_SHOWDROPDOWN, TRUE, 0);
+                     for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+                         if (GetWindow(h, GW_OWNER) == types)
+                         {
+                             SendMessage(h, LB_SETTOPINDEX, 0, 0);
+                             UpdateWindow(h);
+                             dropped = gf::testing::WindowPixels(h);
+                             rowHeight = static_cast<size_t>(SendMessage(h, LB_GETITEMHEIGHT, 0, 0));
+                         }
+                     SendMessage(types, CB_SHOWDROPDOWN, FALSE, 0);
+                 },
+                 Press(VK_ESCAPE)};
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    const size_t rowBytes = size_t(dropped.width) * 4 * rowHeight;
+    ASSERT_GT(rowBytes, 0u) << "the list did not drop";
+    ASSERT_GE(dropped.bgra.size(), 3 * rowBytes);
+    std::vector<std::vector<uint8_t>> rows;
+    for (size_t i = 0; i < 3; ++i)
+        rows.emplace_back(dropped.bgra.begin() + i * rowBytes, dropped.bgra.begin() + (i + 1) * rowBytes);
+    EXPECT_EQ(kept, u"\tJPEG Files (*.JPG)");
+    for (const auto* shown : {&fields, &rows})
+    {
+        SCOPED_TRACE(shown == &fields ? "the field" : "the dropped list");
+        ASSERT_EQ(shown->size(), 3u);
+        EXPECT_TRUE((*shown)[kTab] == (*shown)[kSpace]) << "the tab is not drawn as a space";
+        EXPECT_FALSE((*shown)[kTab] == (*shown)[kNone]) << "the text was not drawn, or its blank was not";
+    }
+}
+
 TEST_F(FileDialog, TheFolderPickerAnswersTheFolderItShows)
 {
     // The picker runs modally: a timer presses Enter inside its loop.
