@@ -50,7 +50,13 @@ BOOL CGlowFurnaceDoc::HasImageContent(const CString& path)
     return format != IS_FMT_UNKNOWN;
 }
 
-CGlowFurnaceDoc::CGlowFurnaceDoc() = default;
+CGlowFurnaceDoc::CGlowFurnaceDoc()
+{
+    // Whatever the user can undo is a change of the project, and so are an undo and a
+    // redo: New, Open and Exit then ask before it is dropped. A flow made new or read
+    // starts its history without such a step, so the flag stays as the loader left it.
+    m_Flow.SetStepHandler([this] { SetModifiedFlag(TRUE); });
+}
 
 CGlowFurnaceDoc::~CGlowFurnaceDoc()
 {

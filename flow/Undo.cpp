@@ -31,7 +31,19 @@ void CUndo::DropOldestBeyondLevels()
         delete m_UndoList.RemoveTail();
 }
 
+void CUndo::TellStep()
+{
+    if (m_onStep)
+        m_onStep();
+}
+
 void CUndo::Checkpoint()
+{
+    TellStep();
+    RecordSnapshot();
+}
+
+void CUndo::RecordSnapshot()
 {
     if (m_nSuspend > 0)
         return;
@@ -47,11 +59,12 @@ void CUndo::Checkpoint()
 
 void CUndo::RenewCheckpoint()
 {
+    TellStep();
     if (m_nSuspend > 0)
         return;
     if (m_UndoList.IsEmpty())
     {
-        Checkpoint();
+        RecordSnapshot();
         return;
     }
     auto file = std::make_unique<CMemFile>(m_nGrowSize);
@@ -65,7 +78,7 @@ void CUndo::RenewCheckpoint()
 void CUndo::StartHistory()
 {
     DeleteSnapshots();
-    Checkpoint();
+    RecordSnapshot();
 }
 
 void CUndo::Store(CMemFile* file)
@@ -88,6 +101,7 @@ void CUndo::Undo()
 {
     if (m_UndoList.GetCount() <= 1)
         return;
+    TellStep();
     m_RedoList.AddHead(m_UndoList.RemoveHead());
     Load(m_UndoList.GetHead());
     HistoryChanged();
@@ -97,6 +111,7 @@ void CUndo::Redo()
 {
     if (m_RedoList.IsEmpty())
         return;
+    TellStep();
     CMemFile* file = m_RedoList.RemoveHead();
     DropOldestBeyondLevels();
     m_UndoList.AddHead(file);

@@ -5,6 +5,9 @@
 
 #include "platform/base/Collections.h"
 
+#include <functional>
+#include <utility>
+
 class CArchive;
 class CMemFile;
 
@@ -18,6 +21,14 @@ public:
 
     // Writes (storing archive) or reads (loading archive) the whole flow.
     virtual void Serialize(CArchive& ar, int flag) = 0;
+
+    // Told of every step the user can take back or take again: each checkpoint (a
+    // renewed one too, and one that a suspension or a failed snapshot leaves
+    // unrecorded: the change it stands for was made all the same), and each undo
+    // and redo that has a snapshot to move. A new history is no such step: its flow
+    // was made or read, not edited. The document keeps its modified flag by it;
+    // flows of their own (an effect's, the player's) are given none.
+    void SetStepHandler(std::function<void()> handler) { m_onStep = std::move(handler); }
 
     // Records the current flow as the newest snapshot and empties the redo list.
     void Checkpoint();
@@ -52,6 +63,11 @@ protected:
     virtual void HistoryChanged() {}
 
 private:
+    // Checkpoint's record, without telling the step handler.
+    void RecordSnapshot();
+    void TellStep();
     void FreeSnapshots();
     void DropOldestBeyondLevels();
+
+    std::function<void()> m_onStep;
 };

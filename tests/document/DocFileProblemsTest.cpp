@@ -58,6 +58,7 @@ protected:
         AddResize(real);
         real.m_Flow.Checkpoint();
         real.SetPathName(dir / "mine.flow", FALSE);
+        real.SetModifiedFlag(FALSE); // as saved: the ways in go ahead without a question
         messages.clear();
     }
     ~DocFileProblems() override { real.m_Flow.Stop(); }

@@ -2,12 +2,16 @@
 // manager: a PNG of more than 1 MB, which xclip hands over in INCR steps, put on the
 // desktop's clipboard by xclip, pasted by Edit > Paste Special > "Main Image (Bitmap)" and
 // shown in the preview; xclip is not left waiting (it still answers TARGETS afterwards).
+// Objects copied and pasted in the flow after a save are a change: Ctrl+N asks whether to
+// save it, and Cancel keeps them.
 #include "tests/support/TempDir.h"
 #include "tests/support/Xclip.h"
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/ProgramDialogs.h"
 #include "tests/e2e/ProgramFixture.h"
+#include "tests/e2e/ProgramLooks.h"
 
 #include <cairo.h>
 
@@ -96,6 +100,66 @@ TEST_F(RealProgramPaste, ALargePictureFromAnotherProgramBecomesTheMainImage)
         xclip::Run({"xclip", "-display", m_desk.DisplayName(), "-o", "-selection", "clipboard", "-t", "TARGETS"}, {});
     EXPECT_NE(targets.find("image/png"), std::string::npos) << targets;
     EXPECT_FALSE(offer.Ended()) << "xclip no longer holds the clipboard";
+    EXPECT_TRUE(m_app->Running()) << m_app->Output();
+}
+
+TEST_F(RealProgramPaste, ObjectsPastedAfterASaveMakeCtrlNAsk)
+{
+    desk::X11Window main = 0;
+    const std::optional<Point> at = desk::WaitForThePhoto(m_desk, StartAtItsPlace({GF_PROGRAM, m_photo}, &main));
+    ASSERT_TRUE(at);
+    const Point c = *at;
+
+    // "Brightness & Contrast" added by a double-click in the Images pane, the project saved
+    // by Ctrl+S under a name typed into the dialog.
+    const Point added = c + Point{442, 413};
+    const Rgb empty = m_desk.Pixel(added);
+    m_desk.DoubleClick(c + Point{142, 232});
+    ASSERT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(added), empty) > 30; })) << "no object was added";
+    const Point workspace = c + Point{700, 600};
+    m_desk.Click(workspace);
+    m_desk.KeyWith(XK_Control_L, XK_s);
+    const desk::X11Window save = m_desk.WaitForWindow("Save Project");
+    ASSERT_NE(save, 0u) << "Ctrl+S asked for no name";
+    ASSERT_TRUE(m_desk.WaitForFocus(save)) << "the file dialog has no focus";
+    const std::optional<Rect> saveRect = desk::WaitFileDialogDrawn(m_desk, save);
+    ASSERT_TRUE(saveRect) << "the file dialog was not drawn";
+    const std::string project = m_home + "/saved.flow";
+    m_desk.Type(project);
+    m_desk.Click(saveRect->At(368, 227));
+    ASSERT_TRUE(m_desk.WaitForWindowGone(save));
+    ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.Title(main) == "saved.flow - GlowFurnace"; }))
+        << "the project was not saved: " << m_desk.Title(main);
+    ASSERT_TRUE(std::filesystem::exists(project));
+    Shot("paste-03-saved");
+
+    // Ctrl+C, then Ctrl+V twice with the pointer on empty workspace: the copies come up and
+    // left of it.
+    m_desk.Click(workspace);
+    const Point pasted = workspace + Point{-30, -35};
+    const Rgb bare = m_desk.Pixel(pasted);
+    m_desk.KeyWith(XK_Control_L, XK_c);
+    m_desk.KeyWith(XK_Control_L, XK_v);
+    m_desk.KeyWith(XK_Control_L, XK_v);
+    ASSERT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(pasted), bare) > 30; })) << "nothing was pasted";
+    const std::vector<Rgb> flow = m_desk.Pixels(Rect{workspace.x - 120, workspace.y - 120, 240, 160});
+    Shot("paste-04-pasted");
+
+    // Ctrl+N asks; Cancel (Escape) keeps the pasted objects and the project's name.
+    m_desk.KeyWith(XK_Control_L, XK_n);
+    desk::X11Window box = 0;
+    ASSERT_TRUE(m_desk.WaitFor([&] { return (box = m_desk.ActiveWindow()) != main && box != 0; }))
+        << "Ctrl+N asked nothing";
+    ASSERT_TRUE(desk::WaitDrawnWhereItStays(m_desk, box, 40, 20)) << "the question was not drawn";
+    Shot("paste-05-save-changes");
+    m_desk.Key(XK_Escape);
+    ASSERT_TRUE(m_desk.WaitForWindowGone(box)) << "Escape did not answer the question";
+    ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == main; }));
+    EXPECT_TRUE(WaitStill(Rect{workspace.x - 120, workspace.y - 120, 240, 160}, 300));
+    EXPECT_EQ(m_desk.Pixels(Rect{workspace.x - 120, workspace.y - 120, 240, 160}), flow)
+        << "Cancel did not keep the flow";
+    EXPECT_EQ(m_desk.Title(main), "saved.flow - GlowFurnace");
+    Shot("paste-06-kept");
     EXPECT_TRUE(m_app->Running()) << m_app->Output();
 }
 } // namespace

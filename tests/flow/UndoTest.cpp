@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace
@@ -184,5 +185,61 @@ TEST(Undo, RenewingReplacesTheNewestSnapshotWithoutANewStep)
     f.state = 8;
     f.RenewCheckpoint();
     EXPECT_EQ(States(f.m_UndoList), (std::vector<int>{4, 1, 5}));
+}
+
+// The step handler hears each step the user can take back or take again, also one
+// the history could not record; a history started anew, and an undo or redo with
+// nothing to move, are no steps.
+TEST(Undo, TheStepHandlerHearsEveryStepAndNoNewHistory)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(NumberFlow&)> act;
+        int steps;
+    };
+    const std::vector<Case> cases = {
+        {"checkpoint", [](NumberFlow& f) { f.Checkpoint(); }, 1},
+        {"renewed checkpoint", [](NumberFlow& f) { f.RenewCheckpoint(); }, 1},
+        {"suspended checkpoint",
+         [](NumberFlow& f) {
+             f.m_nSuspend = 1;
+             f.Checkpoint();
+             f.RenewCheckpoint();
+         },
+         2},
+        {"checkpoint whose snapshot fails",
+         [](NumberFlow& f) {
+             f.failStore = true;
+             EXPECT_THROW(f.Checkpoint(), CMemoryException);
+         },
+         1},
+        {"undo", [](NumberFlow& f) { f.Undo(); }, 1},
+        {"undo and redo",
+         [](NumberFlow& f) {
+             f.Undo();
+             f.Redo();
+         },
+         2},
+        {"redo with nothing undone", [](NumberFlow& f) { f.Redo(); }, 0},
+        {"new history", [](NumberFlow& f) { f.StartHistory(); }, 0},
+        {"undo past the new history's start",
+         [](NumberFlow& f) {
+             f.StartHistory();
+             f.Undo();
+         },
+         0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NumberFlow f;
+        CheckpointStatesUpTo(f, 2);
+        int steps = 0;
+        f.SetStepHandler([&steps] { ++steps; });
+        f.state = 3;
+        c.act(f);
+        EXPECT_EQ(steps, c.steps);
+    }
 }
 } // namespace

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -305,6 +307,61 @@ TEST_F(WorkspaceMouse, RepeatedDragsOfOneObjectMakeOneCheckpoint)
     flow.OnLButtonDown(CPoint(2500, 1800), nullptr);
     flow.OnLButtonUp(CPoint(2500, 1800));
     EXPECT_EQ(Checkpoints(), before + 1);
+}
+
+// Whatever the mouse changes is one step the flow's owner hears of (the document
+// marks itself changed by it): a drag, a further drag of the same object, a new link,
+// a link torn off. A press without a drag and a new flow are none.
+TEST_F(WorkspaceMouse, EveryStepOfTheMouseIsToldAndANewFlowIsNot)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(CGraphNode* a, CGraphNode* b)> act;
+        int steps;
+    };
+    const std::vector<Case> cases = {
+        {"drag", [&](CGraphNode*, CGraphNode*) { Drag(CPoint(560, 530), CPoint(600, 530)); }, 1},
+        {"the same object dragged twice",
+         [&](CGraphNode*, CGraphNode*) {
+             Drag(CPoint(560, 530), CPoint(600, 530));
+             Drag(CPoint(600, 530), CPoint(640, 530));
+         },
+         2},
+        {"new link",
+         [&](CGraphNode* a, CGraphNode* b) { Drag(a->GetOutputSocketPos(), b->GetInputSocketPos(1)); }, 1},
+        {"link torn off",
+         [&](CGraphNode* a, CGraphNode* b) {
+             b->m_nInput1 = a->m_nID;
+             Drag(b->GetInputSocketPos(1), CPoint(1500, 1500));
+         },
+         1},
+        {"press without a drag",
+         [&](CGraphNode*, CGraphNode*) {
+             flow.OnLButtonDown(CPoint(560, 530), nullptr);
+             flow.OnLButtonUp(CPoint(560, 530));
+         },
+         0},
+        {"new flow",
+         [&](CGraphNode*, CGraphNode*) {
+             flow.NewFlow();
+             flow.StartHistory();
+         },
+         0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        flow.SetStepHandler(nullptr);
+        flow.NewFlow();
+        CGraphNode* a = AddBox(500, 500);
+        CGraphNode* b = AddBox(900, 900);
+        flow.StartHistory();
+        int steps = 0;
+        flow.SetStepHandler([&steps] { ++steps; });
+        c.act(a, b);
+        EXPECT_EQ(steps, c.steps);
+    }
 }
 
 // An undo or a redo forgets the object last moved: dragging it again takes its own
