@@ -112,6 +112,9 @@ bool LercHeaderFits(TIFF* t, const TiffLayout& l, uint32_t index, const Chunk& c
     return rows == c.rows && columns == c.width && blobSize <= coded;
 }
 
+// A strip or tile this small costs nothing worth refusing, whatever its codec.
+constexpr uint64_t kSmallChunkBytes = 65536;
+
 uint64_t RoundUpTo16(uint64_t v)
 {
     return (v + 15) / 16 * 16;
@@ -206,12 +209,14 @@ bool ChunksFit(TIFF* t, const TiffLayout& l, uint16_t compression, uint64_t file
         if (c.width == 0 || c.bytes == 0)
             return false;
         const uint64_t coded = CodedBytes(t, i, fileSize);
-        if (ratio)
+        // Old-style JPEG keeps its data where its own tags say, its strips' byte counts
+        // often wrong: the whole file's bound is all that holds for it.
+        if (ratio && compression != COMPRESSION_OJPEG)
         {
             if (!DataCanHold(c.bytes, coded, ratio))
                 return false;
         }
-        else if (l.tiled && !DataCanHold(c.bytes, 0, 0) &&
+        else if (!ratio && l.tiled && c.bytes > kSmallChunkBytes &&
                  (c.width > RoundUpTo16(l.w) || c.rows > RoundUpTo16(l.h)))
             return false;
         if (compression == COMPRESSION_JBIG && !JbigHeaderFits(t, l, i, c))

@@ -472,26 +472,32 @@ TEST(Tiff, JbigStripsWhoseOwnHeaderIsNotTheStripsAreRefusedUnread)
     ExpectFaxPicture(DataFile("ok-fax-jbig-lsb2msb.tif"));
 }
 
-// A LERC tile's blob declares its rows, columns and size: one that does not stand for its
-// tile is refused before libtiff allocates for it.
-TEST(Tiff, LercTilesWhoseBlobIsNotTheTilesAreRefused)
+// A LERC strip's blob declares its rows, columns and size, and libtiff allocates the
+// strip's buffer before it reads them: a blob that is not the strip's is refused first.
+// The damaged file's one strip of 60,000 x 60,000 rows given a blob header of its own
+// size, each time with one thing that does not fit the strip.
+TEST(Tiff, LercStripsWhoseBlobIsNotTheStripsAreRefused)
 {
-    // ok-lerc-tiles-of-16.tif: the first tile's blob from byte 8: "Lerc2 ", version 4,
-    // checksum, then rows, columns, depth, valid pixels, block size, blob size.
     struct Case
     {
         const char* label;
-        size_t at;
-        uint32_t value;
+        uint32_t rows, columns, blobSize;
     };
-    for (const Case& c : {Case{"rows", 18, 60000}, Case{"columns", 22, 60000}, Case{"blob size", 38, 100000},
-                          Case{"key", 8, 0x4C455243}})
+    for (const Case& c :
+         {Case{"a blob larger than the strip's 64 bytes", 60000, 60000, 1000},
+          Case{"one row short", 59999, 60000, 64}, Case{"one column short", 60000, 59999, 64}})
     {
         SCOPED_TRACE(c.label);
-        Bytes file = DataFile("ok-lerc-tiles-of-16.tif");
-        for (int b = 0; b < 4; ++b)
-            file[c.at + size_t(b)] = BYTE(c.value >> (8 * b));
-        for (UINT32 bpp : {24u, 32u})
+        Bytes file = DataFile("bad-lerc-one-strip-declared-size.tif");
+        // The strip's data from byte 174: "Lerc2 ", version 3, checksum, rows, columns,
+        // valid pixels, block size, blob size, data type.
+        const size_t at = 174;
+        std::memcpy(&file[at], "Lerc2 ", 6);
+        const uint32_t fields[] = {3, 0, c.rows, c.columns, 0, 8, c.blobSize, 1};
+        for (size_t i = 0; i < std::size(fields); ++i)
+            for (int b = 0; b < 4; ++b)
+                file[at + 6 + 4 * i + size_t(b)] = BYTE(fields[i] >> (8 * b));
+        for (UINT32 bpp : {24u, 32u, 8u})
             ExpectRefused(file, bpp, 1u << 20);
     }
 }

@@ -5,7 +5,7 @@
 
 #include "imaging/FileProblem.h"
 #include "imaging/ISImageEx.h"
-#include "platform/imagelib/ImageLibCore.h"
+#include "platform/imagelib/ImageLibFiles.h"
 #include "tests/imaging/TiffDataFiles.h"
 #include "tests/support/TempDir.h"
 
@@ -16,16 +16,26 @@
 
 namespace
 {
+std::vector<BYTE> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
+}
+
 // One way into a file: its type from the extension or from its content, alpha asked for
-// or not, and the preview size the thumbnail loader sets.
+// or not, the preview size the thumbnail loader sets, or all of the file read into memory
+// first and read from there by its extension, as the thumbnail loader reads it.
 struct Road
 {
     bool byExtension;
     bool alpha;
     bool preview;
+    bool fromMemory = false;
 
     std::string Name() const
     {
+        if (fromMemory)
+            return "as the thumbnail loader reads it";
         return std::string(byExtension ? "by extension" : "by content") + (alpha ? ", with alpha" : "") +
                (preview ? ", at thumbnail size" : "");
     }
@@ -38,6 +48,7 @@ std::vector<Road> Roads()
         for (bool alpha : {false, true})
             for (bool preview : {false, true})
                 roads.push_back({byExtension, alpha, preview});
+    roads.push_back({true, false, true, true});
     return roads;
 }
 
@@ -47,19 +58,20 @@ int LoadBy(const Road& road, const CString& path, CISImageEx& image, bool autoOr
     image.m_bAutoOrient = autoOrient ? 1 : 0;
     if (road.preview)
         image.SetPreviewSize(140, 92);
-    return image.Load(path, road.byExtension ? CISImageEx::FileTypeFromExtension(path) : IMAGEFILE_AUTO, 0);
+    const int type = road.byExtension ? CISImageEx::FileTypeFromExtension(path) : IMAGEFILE_AUTO;
+    if (!road.fromMemory)
+        return image.Load(path, type, 0);
+    const std::vector<BYTE> bytes = ReadBytes(path.ToUtf8());
+    HISSRC src = _is5_OpenMemorySource(bytes.data(), UINT32(bytes.size()));
+    const int code = image.ReadFromSource(src, type, 0);
+    _is5_CloseSource(src);
+    return code;
 }
 
 // The R, G, B (and A) bytes of pixel (x, y) of a 24- or 32-bit image.
 const BYTE* PixelAt(const CISImageEx& image, int x, int y)
 {
     return image.GetBits() + size_t(y) * image.GetRowBytes() + size_t(x) * (image.m_nBpp / 8);
-}
-
-std::vector<BYTE> ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
 }
 
 // Sets the orientation tag (a SHORT of the first directory) of a little-endian file.
@@ -176,7 +188,8 @@ TEST(ISImageExTiff, OrientationTagIsTreatedAlikeByEveryRoad)
                 SCOPED_TRACE(name + ", " + road.Name() + (autoOrient ? ", turned" : ""));
                 CISImageEx image;
                 ASSERT_EQ(LoadBy(road, dir / name.c_str(), image, autoOrient), 0);
-                const int turn = autoOrient ? orientation : 1;
+                // Only Load turns a picture; a read from a source gives it as stored.
+                const int turn = autoOrient && !road.fromMemory ? orientation : 1;
                 const bool across = turn == 6 || turn == 8;
                 ASSERT_EQ(image.m_nWidth, across ? h : w);
                 ASSERT_EQ(image.m_nHeight, across ? w : h);
