@@ -295,8 +295,9 @@ using GlobalPtr = std::unique_ptr<BYTE, decltype(&GlobalFree)>;
 
 // libtiff's RGBA reader a strip or a row of tiles at a time, the block growing with the
 // rows delivered. A strip that does not decode fails the read. The rows come in the
-// file's own order, as every other read gives them.
-BYTE* ReadRgbaBands(TIFF* t, const TiffLayout& l, UINT32 bpp, PixelBlock& block)
+// file's own order, as every other read gives them. With `straighten`, colours the reader
+// multiplied by their alpha are divided by it again before the alpha is left out.
+BYTE* ReadRgbaBands(TIFF* t, const TiffLayout& l, UINT32 bpp, bool straighten, PixelBlock& block)
 {
     char msg[1024];
     TIFFRGBAImage img;
@@ -322,6 +323,8 @@ BYTE* ReadRgbaBands(TIFF* t, const TiffLayout& l, UINT32 bpp, PixelBlock& block)
             return FailBits(IS_ERR_BADFILE);
         if (!block.Hold(y + rows))
             return nullptr;
+        if (straighten && pixelBytes == 3)
+            Unpremultiply(raster.get(), uint64_t(l.w) * rows);
         for (uint32_t r = 0; r < rows; ++r)
         {
             const BYTE* in = raster.get() + uint64_t(l.w) * 4 * r;
@@ -512,7 +515,9 @@ BYTE* ReadColour(TIFF* t, const TiffLayout& l, UINT32 bpp, bool whole)
         return block;
     }
     // Everything else through libtiff's RGBA reader (which premultiplies alpha). A strip
-    // that fails to decode fails the read: the reader would leave its rows blank.
+    // that fails to decode fails the read: the reader would leave its rows blank. Stored
+    // colours of unassociated alpha are given back without the alpha too.
+    const bool straighten = alphaFile && !associated;
     char msg[1024];
     if (!TIFFRGBAImageOK(t, msg))
         return FailBits(IS_ERR_NOTSUPPORTED);
@@ -531,6 +536,8 @@ BYTE* ReadColour(TIFF* t, const TiffLayout& l, UINT32 bpp, bool whole)
             return FailBits(IS_ERR_BADFILE);
         }
         // The raster holds R, G, B, A bytes in memory order on a little-endian machine.
+        if (bpp == 24 && straighten)
+            Unpremultiply(block, uint64_t(l.w) * l.h);
         if (bpp == 24)
             for (uint64_t i = 0, n = uint64_t(l.w) * l.h; i < n; ++i)
                 std::memmove(block + 3 * i, block + 4 * i, 3);
@@ -538,7 +545,7 @@ BYTE* ReadColour(TIFF* t, const TiffLayout& l, UINT32 bpp, bool whole)
     else
     {
         PixelBlock grown(uint64_t(l.w) * (bpp / 8), l.h, false);
-        block = ReadRgbaBands(t, l, bpp, grown);
+        block = ReadRgbaBands(t, l, bpp, straighten, grown);
         if (!block)
             return nullptr;
     }

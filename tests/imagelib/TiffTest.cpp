@@ -575,6 +575,34 @@ TEST(Tiff, SixteenBitRgbaKeepsItsStoredColoursWithOrWithoutAlpha)
     }
 }
 
+// RGBA in separate planes goes through libtiff's own reader, which multiplies the colours
+// by the alpha: read without alpha they are what the read with alpha gives, the stored
+// colours as near as the reader's 8-bit products keep them (exactly where alpha is 255).
+TEST(Tiff, RgbaInSeparatePlanesGivesOnePictureWithOrWithoutAlpha)
+{
+    const Bytes file = DataFile("ok-rgba8-separate-planes.tif");
+    Block rgb = ReadAt(file, 24), rgba = ReadAt(file, 32);
+    ASSERT_TRUE(OpenedAt(rgb, 24, tiffdata::kW, tiffdata::kH));
+    ASSERT_TRUE(OpenedAt(rgba, 32, tiffdata::kW, tiffdata::kH));
+    int differ = 0, far = 0;
+    for (uint32_t i = 0; i < tiffdata::kW * tiffdata::kH; ++i)
+    {
+        const uint32_t x = i % tiffdata::kW, y = i / tiffdata::kW;
+        const BYTE alpha = tiffdata::Sample(x, y, 4);
+        EXPECT_EQ(rgba.bits[4 * i + 3], alpha);
+        for (int c = 0; c < 3; ++c)
+        {
+            differ += rgb.bits[3 * i + c] != rgba.bits[4 * i + c];
+            const int stored = tiffdata::Sample(x, y, 1 + c);
+            // A colour multiplied by alpha / 255 and divided again is off by up to
+            // 255 / alpha.
+            far += std::abs(rgb.bits[3 * i + c] - stored) > (alpha ? 255 / alpha + 1 : 255);
+        }
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(far, 0);
+}
+
 // Every read gives the rows in the order the file stores them, whatever its orientation
 // tag says (the image-file buffer turns the picture where it is asked to), and the tag is
 // there to be read.

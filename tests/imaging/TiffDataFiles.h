@@ -9,7 +9,7 @@
 // (little-endian), -rgb8 and -rgb16 (big-endian) (40 x 24 in 16 x 16 tiles), all without
 // compression; ok-deflate-tiles-of-256-larger-than-picture.tif (the RGB picture in one
 // Deflate tile of 256 x 256); ok-rgba16.tif (40 x 24 RGB with unassociated alpha, 16 bits,
-// in strips).
+// in strips); ok-rgba8-separate-planes.tif (the same in 8 bits, LZW, one plane per sample).
 
 #include "tests/DataFiles.h"
 
