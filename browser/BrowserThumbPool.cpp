@@ -268,8 +268,10 @@ bool CBrowserThumbPool::WaitForPasses(unsigned long count, std::chrono::millisec
     return m_waitChanged.wait_for(lock, limit, [&] { return m_nPasses.load() >= count; });
 }
 
-ThumbDecode DecodeThumbnail(const CString& path, int boxW, int boxH, CISImageEx& scratch, CISImageEx& out,
-                            const std::atomic<bool>* stop)
+namespace
+{
+ThumbDecode DecodeInto(const CString& path, int boxW, int boxH, CISImageEx& scratch, CISImageEx& out,
+                       const std::atomic<bool>* stop)
 {
     boxW = std::max(boxW, 1);
     boxH = std::max(boxH, 1);
@@ -307,6 +309,34 @@ ThumbDecode DecodeThumbnail(const CString& path, int boxW, int boxH, CISImageEx&
         return ThumbDecode::Failed;
     }
     return ThumbDecode::Decoded;
+}
+} // namespace
+
+ThumbDecode DecodeThumbnail(const CString& path, int boxW, int boxH, CISImageEx& scratch, CISImageEx& out,
+                            const std::atomic<bool>* stop)
+{
+    // Nothing a file does may end the loader: whatever is thrown while it is read (memory
+    // that ran out, above all) makes it a file that cannot be shown.
+    try
+    {
+        return DecodeInto(path, boxW, boxH, scratch, out, stop);
+    }
+    catch (...)
+    {
+    }
+    scratch.Clear();
+    out.Clear();
+    if (StopSet(stop))
+        return ThumbDecode::Cancelled;
+    try
+    {
+        MakeFailurePicture(out, std::max(boxW, 1), std::max(boxH, 1));
+    }
+    catch (...)
+    {
+        out.Clear();
+    }
+    return ThumbDecode::Failed;
 }
 
 void MakeFailurePicture(CISImageEx& out, int w, int h)

@@ -159,6 +159,9 @@ protected:
     void FreeBits();
     // An 8-bit image as 32 bits whose pixels of index `key` are transparent.
     int ConvertKeyedTo32(BYTE key);
+    // Load and ReadFromSource, which answer for what these throw.
+    int LoadFile(LPCTSTR path, int fileType, int page);
+    int ReadSource(IS5Source* src, int fileType, int page);
 
 public:
     CString m_strTempName;

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <unistd.h>
 
 namespace
@@ -34,6 +36,35 @@ std::string Narrow(LPCTSTR path)
 {
     return gf::Utf16ToUtf8(std::u16string_view(path));
 }
+
+bool IsTiffType(int type)
+{
+    return type == IMAGEFILE_TIFF || type == IMAGEFILE_TIFF_8 || type == IMAGEFILE_TIFF_1;
+}
+
+// Runs a read so that no exception leaves it: memory that ran out is code 1, anything
+// else the imaging library's code for a damaged file.
+template <class Read> int Guarded(Read read)
+{
+    try
+    {
+        return read();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return 1;
+    }
+    catch (...)
+    {
+        return int(IS_ERR_BADFILE);
+    }
+}
+
+struct SourceCloser
+{
+    void operator()(IS5Source* src) const { _is5_CloseSource(src); }
+};
+using SourcePtr = std::unique_ptr<IS5Source, SourceCloser>;
 } // namespace
 
 // A failed read leaves this image as it was: the file is read into a fresh image that
@@ -42,6 +73,11 @@ int CISImageEx::Load(LPCTSTR path, int fileType, int page)
 {
     if (!path || !*path)
         return 2;
+    return Guarded([&] { return LoadFile(path, fileType, page); });
+}
+
+int CISImageEx::LoadFile(LPCTSTR path, int fileType, int page)
+{
     CISImageEx img;
     img.m_nPreviewWidth = m_nPreviewWidth;
     img.m_nPreviewHeight = m_nPreviewHeight;
@@ -54,15 +90,17 @@ int CISImageEx::Load(LPCTSTR path, int fileType, int page)
     int type = fileType;
     if (type == IMAGEFILE_AUTO)
     {
-        IS5Source* src = _is5_OpenFileSourceW(path);
+        SourcePtr src(_is5_OpenFileSourceW(path));
         if (!src)
             return 5;
-        type = DetectFileType(src, path);
-        _is5_CloseSource(src);
+        type = DetectFileType(src.get(), path);
         if (type == IMAGEFILE_AUTO)
             return 5;
     }
     int code = 0;
+    // How the stored rows stand to the picture: a JPEG file's EXIF orientation, a TIFF
+    // file's orientation tag, each turned the same way.
+    int orientation = 1;
     if (type == IMAGEFILE_WMF || type == IMAGEFILE_EMF)
     {
         UINT32 w = 0, h = 0;
@@ -76,33 +114,35 @@ int CISImageEx::Load(LPCTSTR path, int fileType, int page)
     }
     else
     {
-        IS5Source* src = _is5_OpenFileSourceW(path);
+        SourcePtr src(_is5_OpenFileSourceW(path));
         if (!src)
             return int(LastErrorOr(IS_ERR_FILEOPEN));
-        code = img.ReadFromSource(src, type, page);
-        _is5_CloseSource(src);
+        code = img.ReadFromSource(src.get(), type, page);
         if (code != 0)
             return code;
         if (img.IsEmpty())
             return 5; // a type number no reader handles
+        if (m_bAutoOrient && IsTiffType(type))
+        {
+            _is5_Seek(src.get(), 0, 0);
+            orientation = int(_is5_GetTIFFOrientation(src.get(), UINT32(page)));
+        }
     }
     if (m_bAutoOrient && type == IMAGEFILE_JPG)
+        orientation = CJpegOrientation().ReadOrientation(path);
+    switch (orientation)
     {
-        CJpegOrientation orientation;
-        switch (orientation.ReadOrientation(path))
-        {
-        case 3:
-            img.Rotate(180);
-            break;
-        case 6:
-            img.Rotate(90);
-            break;
-        case 8:
-            img.Rotate(270);
-            break;
-        default:
-            break;
-        }
+    case 3:
+        img.Rotate(180);
+        break;
+    case 6:
+        img.Rotate(90);
+        break;
+    case 8:
+        img.Rotate(270);
+        break;
+    default:
+        break;
     }
     const int taken = TakeFrom(&img);
     if (taken != 0)
@@ -117,7 +157,23 @@ int CISImageEx::Load(LPCTSTR path, int fileType, int page)
     return code;
 }
 
+// An exception of a reader leaves the image empty, as every failed read does.
 int CISImageEx::ReadFromSource(IS5Source* src, int fileType, int page)
+{
+    bool thrown = true;
+    const int code = Guarded(
+        [&]
+        {
+            const int read = ReadSource(src, fileType, page);
+            thrown = false;
+            return read;
+        });
+    if (thrown)
+        Clear();
+    return code;
+}
+
+int CISImageEx::ReadSource(IS5Source* src, int fileType, int page)
 {
     Clear();
     UINT32 w = 0, h = 0;

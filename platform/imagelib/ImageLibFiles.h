@@ -156,9 +156,12 @@ void _is5_ClearPNGOutputText();
 BOOL _is5_GetTIFFDims(HISSRC source, UINT32 page, UINT32* width, UINT32* height, UINT32* bpp,
                       ISRESOLUTION* res);
 // bpp 1 (bilevel files; bit 0 is white, bit 1 black), 8 (palette and grey files), 24
-// or 32.
+// or 32. Rows come in the order the file stores them, whatever its orientation tag.
 BYTE* _is5_ReadTIFF(HISSRC source, UINT32* width, UINT32* height, UINT32 bpp, RGBQUAD* palette, UINT32 page,
                     UINT32 flags);
+// The page's orientation tag (1 to 8, 1 when the file has none): how its stored rows
+// stand to the picture, as the EXIF orientation of a JPEG file. 0 when it cannot be read.
+UINT32 _is5_GetTIFFOrientation(HISSRC source, UINT32 page);
 // bpp 1, 8 (with palette, or grey when palette is null), 24 or 32. compression is a
 // TIFF compression code (1 none, 5 LZW, 8 deflate, 32773 PackBits, 4 CCITT G4 for 1-bit);
 // codes that do not suit the depth write uncompressed. 1-bit: flags 32 when bit 0 is

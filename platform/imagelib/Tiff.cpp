@@ -3,12 +3,15 @@
 // per-handle handlers so that nothing is printed and no global state is touched.
 
 #include "platform/imagelib/ImageLibIo.h"
+#include "platform/imagelib/TiffChunks.h"
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <tiffio.h>
 
 using namespace gf::imagelib;
+using gf::imagelib::tiff::TiffLayout;
 
 namespace
 {
@@ -105,15 +108,6 @@ TiffPtr OpenRead(IS5Source* src)
     return TiffPtr(t);
 }
 
-struct TiffLayout
-{
-    uint32_t w = 0, h = 0;
-    uint16_t bps = 1, spp = 1, photometric = PHOTOMETRIC_MINISWHITE, planar = PLANARCONFIG_CONTIG;
-    uint16_t extraCount = 0;
-    uint16_t* extra = nullptr;
-    bool tiled = false;
-};
-
 bool ReadLayout(TIFF* t, TiffLayout& l)
 {
     if (!TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &l.w) || !TIFFGetField(t, TIFFTAG_IMAGELENGTH, &l.h))
@@ -121,6 +115,7 @@ bool ReadLayout(TIFF* t, TiffLayout& l)
     TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &l.bps);
     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &l.spp);
     TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &l.planar);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &l.sampleFormat);
     if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &l.photometric))
         l.photometric = l.spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;
     TIFFGetFieldDefaulted(t, TIFFTAG_EXTRASAMPLES, &l.extraCount, &l.extra);
@@ -254,8 +249,9 @@ template <typename Row> bool ForEachPackedRow(TIFF* t, const TiffLayout& l, bool
         }
         return true;
     }
-    // A row of tiles at a time, laid side by side into whole rows. Tiles are a multiple
-    // of 16 pixels wide, so each starts on a byte of the packed row.
+    // A row of tiles at a time, laid side by side into whole rows. Tiles are meant to be
+    // a multiple of 16 pixels wide, so that each starts on a byte of the packed row; those
+    // that are not are laid bit by bit.
     uint32_t tw = 0, th = 0;
     TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw);
     TIFFGetField(t, TIFFTAG_TILELENGTH, &th);
@@ -274,10 +270,19 @@ template <typename Row> bool ForEachPackedRow(TIFF* t, const TiffLayout& l, bool
             const uint32_t x0 = i * tw;
             if (TIFFReadTile(t, tile.data(), x0, y0, 0, 0) < 0)
                 return false;
-            const uint64_t at = uint64_t(x0) * l.bps * l.spp / 8;
+            const uint64_t tileBits = uint64_t(tw) * l.bps * l.spp;
+            const uint64_t at = uint64_t(x0) * l.bps * l.spp;
             for (uint32_t r = 0; r < rows; ++r)
-                std::memcpy(scratch.data() + bandRow * r + at, tile.data() + size_t(tileRow) * r,
-                            size_t(tileRow));
+            {
+                BYTE* to = scratch.data() + bandRow * r;
+                const BYTE* from = tile.data() + size_t(tileRow) * r;
+                if (tileBits % 8 == 0)
+                    std::memcpy(to + at / 8, from, size_t(tileRow));
+                else
+                    for (uint64_t b = 0; b < tileBits; ++b)
+                        if (from[b / 8] >> (7 - b % 8) & 1)
+                            to[(at + b) / 8] |= BYTE(0x80 >> ((at + b) % 8));
+            }
         }
         for (uint32_t r = 0; r < rows; ++r)
             if (!row(y0 + r, scratch.data() + bandRow * r))
@@ -288,40 +293,11 @@ template <typename Row> bool ForEachPackedRow(TIFF* t, const TiffLayout& l, bool
 
 using GlobalPtr = std::unique_ptr<BYTE, decltype(&GlobalFree)>;
 
-// Which flips bring rows stored in a file's orientation upright (top row first, left
-// column first), as libtiff's own oriented reader turns them.
-void TurnUpright(BYTE* block, uint32_t w, uint32_t h, uint32_t pixelBytes, uint16_t orientation)
-{
-    const bool horizontal = orientation == ORIENTATION_TOPRIGHT || orientation == ORIENTATION_RIGHTTOP ||
-                            orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_RIGHTBOT;
-    const bool vertical = orientation == ORIENTATION_BOTLEFT || orientation == ORIENTATION_LEFTBOT ||
-                          orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_RIGHTBOT;
-    const uint64_t rowBytes = uint64_t(w) * pixelBytes;
-    if (vertical)
-    {
-        std::vector<BYTE> swap(static_cast<size_t>(rowBytes));
-        for (uint32_t y = 0; y < h / 2; ++y)
-        {
-            BYTE* a = block + rowBytes * y;
-            BYTE* b = block + rowBytes * (h - 1 - y);
-            std::memcpy(swap.data(), a, size_t(rowBytes));
-            std::memcpy(a, b, size_t(rowBytes));
-            std::memcpy(b, swap.data(), size_t(rowBytes));
-        }
-    }
-    if (horizontal)
-        for (uint32_t y = 0; y < h; ++y)
-        {
-            BYTE* row = block + rowBytes * y;
-            for (uint32_t x = 0; x < w / 2; ++x)
-                std::swap_ranges(row + uint64_t(x) * pixelBytes, row + uint64_t(x + 1) * pixelBytes,
-                                 row + uint64_t(w - 1 - x) * pixelBytes);
-        }
-}
-
 // libtiff's RGBA reader a strip or a row of tiles at a time, the block growing with the
-// rows delivered. A strip that does not decode fails the read.
-BYTE* ReadRgbaBands(TIFF* t, const TiffLayout& l, UINT32 bpp, PixelBlock& block)
+// rows delivered. A strip that does not decode fails the read. The rows come in the
+// file's own order, as every other read gives them. With `straighten`, colours the reader
+// multiplied by their alpha are divided by it again before the alpha is left out.
+BYTE* ReadRgbaBands(TIFF* t, const TiffLayout& l, UINT32 bpp, bool straighten, PixelBlock& block)
 {
     char msg[1024];
     TIFFRGBAImage img;
@@ -332,7 +308,6 @@ BYTE* ReadRgbaBands(TIFF* t, const TiffLayout& l, UINT32 bpp, PixelBlock& block)
         TIFFRGBAImage* img;
         ~Ender() { TIFFRGBAImageEnd(img); }
     } ender{&img};
-    // The rows come in the file's own order; the picture is turned upright at the end.
     img.req_orientation = img.orientation;
     const uint32_t band = BandRows(t, l);
     GlobalPtr raster(AllocBlock(uint64_t(l.w) * 4, band), &GlobalFree);
@@ -348,6 +323,8 @@ BYTE* ReadRgbaBands(TIFF* t, const TiffLayout& l, UINT32 bpp, PixelBlock& block)
             return FailBits(IS_ERR_BADFILE);
         if (!block.Hold(y + rows))
             return nullptr;
+        if (straighten && pixelBytes == 3)
+            Unpremultiply(raster.get(), uint64_t(l.w) * rows);
         for (uint32_t r = 0; r < rows; ++r)
         {
             const BYTE* in = raster.get() + uint64_t(l.w) * 4 * r;
@@ -359,104 +336,71 @@ BYTE* ReadRgbaBands(TIFF* t, const TiffLayout& l, UINT32 bpp, PixelBlock& block)
                     std::memcpy(out, in, 3);
         }
     }
-    TurnUpright(block.Bits(), l.w, l.h, pixelBytes, img.orientation);
     return block.Release();
 }
 
-BYTE* ReadColour(TIFF* t, const TiffLayout& l, UINT32 bpp, bool whole)
+// A 16-bit sample as the nearest 8-bit value.
+BYTE To8Bits(uint16_t v)
 {
-    const bool alphaFile = l.extraCount > 0;
-    const bool associated = alphaFile && l.extra && l.extra[0] == EXTRASAMPLE_ASSOCALPHA;
-    const uint64_t rowBytes = uint64_t(l.w) * (bpp / 8);
-    // The common case goes straight through the scanlines: 8-bit RGB or RGBA, contiguous.
-    if (!l.tiled && l.photometric == PHOTOMETRIC_RGB && l.bps == 8 && (l.spp == 3 || l.spp == 4) &&
-        l.planar == PLANARCONFIG_CONTIG)
-    {
-        PixelBlock block(rowBytes, l.h, whole);
-        if (whole && !block.Bits())
-            return nullptr;
-        const tmsize_t sl = TIFFScanlineSize(t);
-        if (sl < tmsize_t(uint64_t(l.w) * l.spp))
-            return FailBits(IS_ERR_BADFILE);
-        std::vector<BYTE> scratch(static_cast<size_t>(sl));
-        const uint32_t band = BandRows(t, l);
-        for (uint32_t y = 0; y < l.h; ++y)
-        {
-            if (TIFFReadScanline(t, scratch.data(), y, 0) < 0)
-                return FailBits(IS_ERR_BADFILE);
-            if (!block.Hold(y + 1, band))
-                return nullptr;
-            BYTE* out = block.Row(y);
-            const BYTE* in = scratch.data();
-            if (l.spp == bpp / 8)
-                std::memcpy(out, in, size_t(rowBytes));
-            else
-                for (uint32_t x = 0; x < l.w; ++x, in += l.spp, out += bpp / 8)
-                {
-                    out[0] = in[0];
-                    out[1] = in[1];
-                    out[2] = in[2];
-                    if (bpp == 32)
-                        out[3] = l.spp == 4 ? in[3] : 255;
-                }
-        }
-        if (bpp == 32 && l.spp == 4 && associated)
-            Unpremultiply(block.Bits(), uint64_t(l.w) * l.h);
-        return block.Release();
-    }
-    // Everything else through libtiff's RGBA reader (which premultiplies alpha). A strip
-    // that fails to decode fails the read: the reader would leave its rows blank.
-    char msg[1024];
-    if (!TIFFRGBAImageOK(t, msg))
-        return FailBits(IS_ERR_NOTSUPPORTED);
-    BYTE* block = nullptr;
-    if (whole)
-    {
-        block = AllocBlock(uint64_t(l.w) * 4, l.h);
-        if (!block)
-            return nullptr;
-        if (!TIFFReadRGBAImageOriented(t, l.w, l.h, reinterpret_cast<uint32_t*>(block), ORIENTATION_TOPLEFT,
-                                       1))
-        {
-            GlobalFree(block);
-            return FailBits(IS_ERR_BADFILE);
-        }
-        // The raster holds R, G, B, A bytes in memory order on a little-endian machine.
-        if (bpp == 24)
-            for (uint64_t i = 0, n = uint64_t(l.w) * l.h; i < n; ++i)
-                std::memmove(block + 3 * i, block + 4 * i, 3);
-    }
-    else
-    {
-        PixelBlock grown(rowBytes, l.h, false);
-        block = ReadRgbaBands(t, l, bpp, grown);
-        if (!block)
-            return nullptr;
-    }
-    if (bpp == 32 && alphaFile)
-        Unpremultiply(block, uint64_t(l.w) * l.h);
-    return block;
+    return BYTE((uint32_t(v) * 255u + 32767u) / 65535u);
 }
 
+// The colours of a grey or palette file's sample values (2^bps of them, at most 256):
+// its colour map, or the grey ramp (reversed when 0 is white). A colour map whose
+// values all stay below 256 was written with 8-bit values, as libtiff's reader takes it.
+void FillPalette(TIFF* t, const TiffLayout& l, RGBQUAD* palette)
+{
+    std::fill(palette, palette + 256, RGBQUAD{0, 0, 0, 0});
+    const unsigned n = 1u << std::min<unsigned>(l.bps, 8);
+    uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+    if (l.photometric == PHOTOMETRIC_PALETTE && TIFFGetField(t, TIFFTAG_COLORMAP, &r, &g, &b))
+    {
+        const bool eightBit = std::all_of(r, r + n, [](uint16_t v) { return v < 256; }) &&
+                              std::all_of(g, g + n, [](uint16_t v) { return v < 256; }) &&
+                              std::all_of(b, b + n, [](uint16_t v) { return v < 256; });
+        const int shift = eightBit ? 0 : 8;
+        for (unsigned i = 0; i < n; ++i)
+            palette[i] = RGBQUAD{BYTE(b[i] >> shift), BYTE(g[i] >> shift), BYTE(r[i] >> shift), 0};
+        return;
+    }
+    GreyRamp(palette, n);
+    if (l.photometric == PHOTOMETRIC_MINISWHITE)
+        std::reverse(palette, palette + n);
+}
+
+// Sample x of a packed row of samples of 1, 2, 4 or 8 bits.
+unsigned PackedSample(const BYTE* row, uint32_t x, unsigned bits)
+{
+    const uint64_t bit = uint64_t(x) * bits;
+    return (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+}
+
+// Grey and palette files of one sample: 1 bit (bit 0 white, bit 1 black), 8-bit indexes
+// and the palette, or the colours of those at 24 or 32 bits; grey of 16 bits in colour
+// only. Every depth reads the same samples and the same colours.
 BYTE* ReadIndexed(TIFF* t, const TiffLayout& l, UINT32 bpp, RGBQUAD* palette, bool whole)
 {
     const bool paletted = l.photometric == PHOTOMETRIC_PALETTE;
     const bool grey = l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE;
     if (l.spp != 1 || !(paletted || grey))
         return FailBits(IS_ERR_NOTSUPPORTED);
-    if (bpp == 1 ? l.bps != 1 : (l.bps != 1 && l.bps != 2 && l.bps != 4 && l.bps != 8))
+    const bool colour = bpp >= 24;
+    const bool wideGrey = colour && grey && l.bps == 16 && l.sampleFormat == SAMPLEFORMAT_UINT;
+    if (bpp == 1 ? l.bps != 1 : (l.bps != 1 && l.bps != 2 && l.bps != 4 && l.bps != 8 && !wideGrey))
         return FailBits(IS_ERR_DEPTH);
     const uint64_t packedRow = (uint64_t(l.w) * l.bps + 7) / 8;
     const uint64_t rowBytes = RowBytesFor(l.w, bpp);
     if (TIFFScanlineSize(t) < tmsize_t(packedRow))
         return FailBits(IS_ERR_BADFILE);
+    RGBQUAD colours[256];
+    FillPalette(t, l, colours);
     PixelBlock block(rowBytes, l.h, whole);
     if (whole && !block.Bits())
         return nullptr;
     const uint32_t band = BandRows(t, l);
-    const unsigned maxv = (1u << l.bps) - 1;
     // The caller's convention for one bit: bit 0 white, bit 1 black.
     const BYTE invert = bpp == 1 && l.photometric != PHOTOMETRIC_MINISWHITE ? 0xFF : 0;
+    const uint32_t outBytes = bpp / 8;
     bool grew = true;
     const bool read = ForEachPackedRow(t, l, !whole,
                                        [&](uint32_t y, const BYTE* in)
@@ -467,12 +411,29 @@ BYTE* ReadIndexed(TIFF* t, const TiffLayout& l, UINT32 bpp, RGBQUAD* palette, bo
                                            if (bpp == 1)
                                                for (uint64_t i = 0; i < rowBytes; ++i)
                                                    out[i] = BYTE(in[i] ^ invert);
-                                           else
+                                           else if (bpp == 8)
                                                for (uint32_t x = 0; x < l.w; ++x)
+                                                   out[x] = BYTE(PackedSample(in, x, l.bps));
+                                           else
+                                               for (uint32_t x = 0; x < l.w; ++x, out += outBytes)
                                                {
-                                                   const uint64_t bit = uint64_t(x) * l.bps;
-                                                   out[x] =
-                                                       BYTE((in[bit / 8] >> (8 - l.bps - bit % 8)) & maxv);
+                                                   RGBQUAD c;
+                                                   if (wideGrey)
+                                                   {
+                                                       uint16_t v = 0;
+                                                       std::memcpy(&v, in + 2 * uint64_t(x), 2);
+                                                       BYTE g = To8Bits(v);
+                                                       if (l.photometric == PHOTOMETRIC_MINISWHITE)
+                                                           g = BYTE(255 - g);
+                                                       c = RGBQUAD{g, g, g, 0};
+                                                   }
+                                                   else
+                                                       c = colours[PackedSample(in, x, l.bps)];
+                                                   out[0] = c.rgbRed;
+                                                   out[1] = c.rgbGreen;
+                                                   out[2] = c.rgbBlue;
+                                                   if (outBytes == 4)
+                                                       out[3] = 255;
                                                }
                                            return true;
                                        });
@@ -485,109 +446,112 @@ BYTE* ReadIndexed(TIFF* t, const TiffLayout& l, UINT32 bpp, RGBQUAD* palette, bo
         palette[0] = RGBQUAD{255, 255, 255, 0};
         palette[1] = RGBQUAD{0, 0, 0, 0};
     }
-    else if (palette)
-    {
-        std::fill(palette, palette + 256, RGBQUAD{0, 0, 0, 0});
-        const unsigned n = maxv + 1;
-        uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
-        if (paletted && TIFFGetField(t, TIFFTAG_COLORMAP, &r, &g, &b))
-        {
-            for (unsigned i = 0; i < n; ++i)
-                palette[i] = RGBQUAD{BYTE(b[i] >> 8), BYTE(g[i] >> 8), BYTE(r[i] >> 8), 0};
-        }
-        else
-        {
-            GreyRamp(palette, n);
-            if (l.photometric == PHOTOMETRIC_MINISWHITE)
-                std::reverse(palette, palette + n);
-        }
-    }
+    else if (palette && bpp == 8)
+        std::copy(colours, colours + 256, palette);
     return block.Release();
 }
 
-// How many bytes of samples one byte of coded data can give at most, per compression;
-// 0 for codes without such a bound (held per row, or read a strip at a time).
-uint64_t ExpansionLimit(uint16_t compression)
+// RGB or RGBA of 8 or 16 bits, contiguous: the samples as stored, rows in the file's
+// order, strips or tiles alike. Stored colours stay as they are, whatever the alpha.
+BYTE* ReadRgbSamples(TIFF* t, const TiffLayout& l, UINT32 bpp, bool whole)
 {
-    switch (compression)
-    {
-    case COMPRESSION_NONE:
-        return 1;
-    case COMPRESSION_PACKBITS:
-        return 64; // two bytes repeat one 128 times
-    case COMPRESSION_ADOBE_DEFLATE:
-    case COMPRESSION_DEFLATE:
-        return 1032;
-    case COMPRESSION_LZW:
-        return 2731; // a 12-bit code stands for at most 4096 bytes
-    case COMPRESSION_JPEG:
-    case COMPRESSION_OJPEG:
-        return 768;
-    case COMPRESSION_ZSTD:
-        return 32768; // a four-byte run-length block gives 128 KB
-    case COMPRESSION_LZMA:
-        return 16384; // twice what a run of zeros reaches at its best
-    case COMPRESSION_THUNDERSCAN:
-        return 32; // a byte repeats a 4-bit pixel at most 63 times
-    case COMPRESSION_PIXARLOG:
-        return 2064; // zlib's bound, twice over for 16-bit codes read as floats
-    case COMPRESSION_SGILOG:
-    case COMPRESSION_SGILOG24:
-        return 256; // two bytes repeat one byte of a plane 129 times
-    default:
-        return 0;
-    }
+    const uint32_t outBytes = bpp / 8;
+    PixelBlock block(uint64_t(l.w) * outBytes, l.h, whole);
+    if (whole && !block.Bits())
+        return nullptr;
+    if (TIFFScanlineSize64(t) < uint64_t(l.w) * l.spp * (l.bps / 8))
+        return FailBits(IS_ERR_BADFILE);
+    const uint32_t band = BandRows(t, l);
+    const bool wide = l.bps == 16;
+    bool grew = true;
+    const bool read = ForEachPackedRow(t, l, !whole,
+                                       [&](uint32_t y, const BYTE* in)
+                                       {
+                                           if (!block.Hold(y + 1, band))
+                                               return grew = false;
+                                           BYTE* out = block.Row(y);
+                                           for (uint32_t x = 0; x < l.w; ++x, out += outBytes)
+                                               for (uint32_t c = 0; c < outBytes; ++c)
+                                               {
+                                                   if (c == 3 && l.spp < 4)
+                                                   {
+                                                       out[c] = 255;
+                                                       continue;
+                                                   }
+                                                   const uint64_t i = uint64_t(x) * l.spp + c;
+                                                   uint16_t v = 0;
+                                                   if (wide)
+                                                       std::memcpy(&v, in + 2 * i, 2);
+                                                   out[c] = wide ? To8Bits(v) : in[i];
+                                               }
+                                           return true;
+                                       });
+    if (!grew)
+        return nullptr;
+    if (!read)
+        return FailBits(IS_ERR_BADFILE);
+    return block.Release();
 }
 
-// The fewest bits a coded row takes, for codes that can give a whole row from almost
-// nothing: fax codes code a blank row against a blank row in one bit, NeXT's a row in
-// at least a byte. 0 for the others.
-unsigned MinBitsPerRow(uint16_t compression)
+BYTE* ReadColour(TIFF* t, const TiffLayout& l, UINT32 bpp, bool whole)
 {
-    switch (compression)
+    const bool alphaFile = l.extraCount > 0;
+    const bool associated = alphaFile && l.extra && l.extra[0] == EXTRASAMPLE_ASSOCALPHA;
+    // The common cases go straight through the samples: grey and palette files of one
+    // sample, as every depth reads them, and RGB or RGBA of 8 or 16 bits, contiguous.
+    if (l.spp == 1 &&
+        (l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE ||
+         l.photometric == PHOTOMETRIC_PALETTE) &&
+        (l.bps <= 8 || l.bps == 16) && (l.bps & (l.bps - 1)) == 0 &&
+        (l.bps != 16 || (l.photometric != PHOTOMETRIC_PALETTE && l.sampleFormat == SAMPLEFORMAT_UINT)))
+        return ReadIndexed(t, l, bpp, nullptr, whole);
+    if (l.photometric == PHOTOMETRIC_RGB &&
+        (l.bps == 8 || (l.bps == 16 && l.sampleFormat == SAMPLEFORMAT_UINT)) && (l.spp == 3 || l.spp == 4) &&
+        l.planar == PLANARCONFIG_CONTIG)
     {
-    case COMPRESSION_CCITTRLE:
-    case COMPRESSION_CCITTRLEW:
-    case COMPRESSION_CCITTFAX3:
-    case COMPRESSION_CCITTFAX4:
-        return 1;
-    case COMPRESSION_NEXT:
-        return 8;
-    default:
-        return 0;
+        BYTE* block = ReadRgbSamples(t, l, bpp, whole);
+        if (block && bpp == 32 && l.spp == 4 && associated)
+            Unpremultiply(block, uint64_t(l.w) * l.h);
+        return block;
     }
-}
-
-// The rows of the strips or tiles must fit, at the fewest bits a row takes, into the bytes
-// the strips or tiles really have in the file. libtiff reads a strip that ends early as a
-// success with its rows left blank: a header that declares more rows than that is
-// damaged, and is refused before the raster is allocated.
-bool RowsFit(TIFF* t, const TiffLayout& l, uint64_t fileSize, unsigned bitsPerRow)
-{
-    // The rows decoded: the picture's in each plane's strips, each tile its whole length.
-    uint64_t rows = uint64_t(l.h) * (l.planar == PLANARCONFIG_SEPARATE ? l.spp : 1);
-    uint32_t chunks = 0;
-    if (l.tiled)
+    // Everything else through libtiff's RGBA reader (which premultiplies alpha). A strip
+    // that fails to decode fails the read: the reader would leave its rows blank. Stored
+    // colours of unassociated alpha are given back without the alpha too.
+    const bool straighten = alphaFile && !associated;
+    char msg[1024];
+    if (!TIFFRGBAImageOK(t, msg))
+        return FailBits(IS_ERR_NOTSUPPORTED);
+    BYTE* block = nullptr;
+    if (whole)
     {
-        uint32_t tileLength = 0;
-        TIFFGetField(t, TIFFTAG_TILELENGTH, &tileLength);
-        chunks = TIFFNumberOfTiles(t);
-        rows = std::max(rows, uint64_t(chunks) * tileLength);
+        block = AllocBlock(uint64_t(l.w) * 4, l.h);
+        if (!block)
+            return nullptr;
+        // The rows in the file's own order, as every other read gives them.
+        uint16_t orientation = ORIENTATION_TOPLEFT;
+        TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &orientation);
+        if (!TIFFReadRGBAImageOriented(t, l.w, l.h, reinterpret_cast<uint32_t*>(block), orientation, 1))
+        {
+            GlobalFree(block);
+            return FailBits(IS_ERR_BADFILE);
+        }
+        // The raster holds R, G, B, A bytes in memory order on a little-endian machine.
+        if (bpp == 24 && straighten)
+            Unpremultiply(block, uint64_t(l.w) * l.h);
+        if (bpp == 24)
+            for (uint64_t i = 0, n = uint64_t(l.w) * l.h; i < n; ++i)
+                std::memmove(block + 3 * i, block + 4 * i, 3);
     }
     else
-        chunks = TIFFNumberOfStrips(t);
-    const uint64_t needed = (rows * bitsPerRow + 7) / 8;
-    // Strips may share bytes; together they never hold more than the file.
-    if (needed > fileSize)
-        return false;
-    uint64_t held = 0;
-    for (uint32_t i = 0; i < chunks && held < needed; ++i)
     {
-        const uint64_t offset = TIFFGetStrileOffset(t, i);
-        if (offset < fileSize)
-            held += std::min<uint64_t>(TIFFGetStrileByteCount(t, i), fileSize - offset);
+        PixelBlock grown(uint64_t(l.w) * (bpp / 8), l.h, false);
+        block = ReadRgbaBands(t, l, bpp, straighten, grown);
+        if (!block)
+            return nullptr;
     }
-    return held >= needed;
+    if (bpp == 32 && alphaFile)
+        Unpremultiply(block, uint64_t(l.w) * l.h);
+    return block;
 }
 
 uint16_t CompressionFor(UINT32 option, UINT32 bpp)
@@ -643,36 +607,79 @@ BYTE* _is5_ReadTIFF(HISSRC source, UINT32* width, UINT32* height, UINT32 bpp, RG
         return FailBits(IS_ERR_BADPARAM);
     if (bpp != 1 && bpp != 8 && bpp != 24 && bpp != 32)
         return FailBits(IS_ERR_NOTSUPPORTED);
+    // libtiff's raw buffer for uncompressed tiles (below); it outlives the handle.
+    std::vector<BYTE> rawTile;
+    try
+    {
+        TiffPtr t = OpenRead(source);
+        if (!t)
+            return FailBits(IS_ERR_BADFILE);
+        if (!SelectPage(t.get(), page))
+            return FailBits(IS_ERR_NOPAGE);
+        TiffLayout l;
+        if (!ReadLayout(t.get(), l))
+            return FailBits(IS_ERR_BADFILE);
+        uint16_t compression = COMPRESSION_NONE;
+        TIFFGetFieldDefaulted(t.get(), TIFFTAG_COMPRESSION, &compression);
+        // A code this build cannot decode gives nothing but blank rows: the picture is lost.
+        if (!TIFFIsCODECConfigured(compression))
+            return FailBits(IS_ERR_BADFILE);
+        // The samples cannot be more than the file's coded data can expand to, nor any
+        // strip or tile more than its own data can, or than the picture needs.
+        const uint64_t ratio = tiff::ExpansionLimit(compression);
+        if (ratio && !DataCanHold((uint64_t(l.w) * l.bps * l.spp + 7) / 8 * l.h, source->Size(), ratio))
+            return FailBits(IS_ERR_BADFILE);
+        const unsigned rowBits = tiff::MinBitsPerRow(compression);
+        if (rowBits && !tiff::RowsFit(t.get(), l, source->Size(), rowBits))
+            return FailBits(IS_ERR_BADFILE);
+        if (!tiff::ChunksFit(t.get(), l, compression, source->Size()))
+            return FailBits(IS_ERR_BADFILE);
+        // libtiff's RGBA reader takes its first uncompressed tile only when the raw buffer
+        // holds exactly one tile; read from a file that is not mapped, its own buffer is
+        // rounded up to whole kilobytes. Given one of the tile's size, every whole tile
+        // reads, and a tile with more bytes than that is refused as the mapped read does.
+        if (l.tiled && compression == COMPRESSION_NONE)
+        {
+            rawTile.resize(size_t(TIFFTileSize64(t.get())));
+            if (!TIFFReadBufferSetup(t.get(), rawTile.data(), tmsize_t(rawTile.size())))
+                return FailBits(IS_ERR_MEM);
+        }
+        // Other codes can give any size from a few bytes: their pictures grow with their data.
+        const bool whole = ratio || rowBits;
+        BYTE* block =
+            bpp >= 24 ? ReadColour(t.get(), l, bpp, whole) : ReadIndexed(t.get(), l, bpp, palette, whole);
+        if (!block)
+            return nullptr;
+        *width = l.w;
+        *height = l.h;
+        _is5_SetLastError(IS_ERR_OK);
+        return block;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return FailBits(IS_ERR_MEM);
+    }
+    catch (...)
+    {
+        // From a codec library through libtiff: the file's data is what it failed on.
+        return FailBits(IS_ERR_BADFILE);
+    }
+}
+
+UINT32 _is5_GetTIFFOrientation(HISSRC source, UINT32 page)
+{
+    if (!source)
+        return Fail(IS_ERR_BADPARAM);
     TiffPtr t = OpenRead(source);
     if (!t)
-        return FailBits(IS_ERR_BADFILE);
+        return Fail(IS_ERR_BADFILE);
     if (!SelectPage(t.get(), page))
-        return FailBits(IS_ERR_NOPAGE);
-    TiffLayout l;
-    if (!ReadLayout(t.get(), l))
-        return FailBits(IS_ERR_BADFILE);
-    uint16_t compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(t.get(), TIFFTAG_COMPRESSION, &compression);
-    // A code this build cannot decode gives nothing but blank rows: the picture is lost.
-    if (!TIFFIsCODECConfigured(compression))
-        return FailBits(IS_ERR_BADFILE);
-    // The samples cannot be more than the file's coded data can expand to.
-    const uint64_t ratio = ExpansionLimit(compression);
-    if (ratio && !DataCanHold((uint64_t(l.w) * l.bps * l.spp + 7) / 8 * l.h, source->Size(), ratio))
-        return FailBits(IS_ERR_BADFILE);
-    const unsigned rowBits = MinBitsPerRow(compression);
-    if (rowBits && !RowsFit(t.get(), l, source->Size(), rowBits))
-        return FailBits(IS_ERR_BADFILE);
-    // Other codes can give any size from a few bytes: their pictures grow with their data.
-    const bool whole = ratio || rowBits;
-    BYTE* block =
-        bpp >= 24 ? ReadColour(t.get(), l, bpp, whole) : ReadIndexed(t.get(), l, bpp, palette, whole);
-    if (!block)
-        return nullptr;
-    *width = l.w;
-    *height = l.h;
+        return Fail(IS_ERR_NOPAGE);
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(t.get(), TIFFTAG_ORIENTATION, &orientation);
+    source->SeekTo(0);
     _is5_SetLastError(IS_ERR_OK);
-    return block;
+    return orientation;
 }
 
 UINT32 _is5_WriteTIFF(HISDEST dest, const BYTE* bits, UINT32 width, UINT32 height, UINT32 bpp,

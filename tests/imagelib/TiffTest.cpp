@@ -1,9 +1,12 @@
 // TIFF: resolution, pages, bilevel photometric conventions, grey and paletted reads,
-// fax-coded files held to what their data can hold.
+// files of every compression and in tiles, orientation, and files held to what their
+// data can hold.
 
 #include "CodecTestSupport.h"
 #include "tests/DataFiles.h"
+#include "tests/imaging/TiffDataFiles.h"
 
+#include "tests/support/AddressSpaceLimit.h"
 #include "tests/support/GlobalBlocks.h"
 
 using namespace codectest;
@@ -215,16 +218,28 @@ template <class Check> unsigned long long ReadAndRelease(const Bytes& file, UINT
     return asked;
 }
 
-// The file is refused as damaged at a depth, having asked for less than `most` bytes.
+// The file is refused as damaged at a depth, having asked for less than `most` bytes of
+// picture. Whatever else the read allocates stays within what a refusal may cost: held to
+// a little more than the process has (where no sanitizer's allocator stands in the way),
+// an allocation of a declared size fails, and one that is touched shows in the peak.
 void ExpectRefused(const Bytes& file, UINT32 bpp, unsigned long long most)
 {
-    const unsigned long long asked = ReadAndRelease(file, bpp,
-                                                    [bpp](const Block& b)
-                                                    {
-                                                        EXPECT_FALSE(b) << "depth " << bpp;
-                                                        EXPECT_EQ(b.error, IS_ERR_BADFILE) << "depth " << bpp;
-                                                    });
+    tiffdata::PeakMemory peak;
+    unsigned long long asked = 0;
+    {
+        gf::testing::AddressSpaceLimit limit(tiffdata::kRefusalBytes * 4);
+        asked = ReadAndRelease(file, bpp,
+                               [bpp](const Block& b)
+                               {
+                                   EXPECT_FALSE(b) << "depth " << bpp;
+                                   EXPECT_EQ(b.error, IS_ERR_BADFILE) << "depth " << bpp;
+                               });
+    }
     EXPECT_LT(asked, most) << "depth " << bpp;
+    if (peak.Ok())
+    {
+        EXPECT_LT(peak.Growth(), tiffdata::kRefusalBytes) << "depth " << bpp;
+    }
 }
 } // namespace
 
@@ -346,27 +361,36 @@ TEST(Tiff, JbigCodedBilevelFileOpensWithItsPixels)
 }
 
 // Headers that declare far more than their data can give are refused as damaged at every
-// depth before their picture is allocated: a compression libtiff cannot decode (JPEG
-// 2000, code 0), and codes whose data bounds the picture declaring more than that bound.
+// depth before their picture is allocated: the damaged files (a compression libtiff cannot
+// decode, a JBIG strip whose own header declares more than the strip, a LERC strip of
+// 60,000 x 60,000 in 64 bytes, a tile of 32,768 x 32,768 for 16 x 16 pixels...), and codes
+// whose data bounds the picture declaring more than that bound.
 TEST(Tiff, DeclaredSizesTheDataCannotGiveAreRefusedBeforeThePictureIsAllocated)
 {
     struct Case
     {
-        const char* label;
-        const char* file;
+        std::string label;
+        std::string file;
         Tags tags; // changed in the file's directory
     };
-    const std::vector<Case> cases = {
-        {"ZSTD, 4865 x 65532 in 130 bytes", "bad-zstd-declared-size.tif", {}},
-        {"JPEG 2000, which libtiff cannot decode", "bad-unknown-codec-declared-size.tif", {}},
-        {"compression 0", "bad-compression-zero-declared-size.tif", {}},
-        // 65535 x 65535 colour pixels: beyond what 4 to 6 KB of these codes can give.
-        {"ZSTD", "ok-zstd.tif", {{256, 65535}, {257, 65535}, {278, 65535}}},
-        {"LZMA", "ok-lzma.tif", {{256, 65535}, {257, 65535}, {278, 65535}}},
-        {"Deflate", "ok-deflate.tif", {{256, 65535}, {257, 65535}, {278, 65535}}},
-        {"LZW", "ok-lzw.tif", {{256, 65535}, {257, 65535}, {278, 65535}}},
-        {"PackBits", "ok-packbits.tif", {{256, 65535}, {257, 65535}, {278, 65535}}},
-    };
+    std::vector<Case> cases;
+    for (const tiffdata::Damaged& d : tiffdata::DamagedFiles())
+        cases.push_back({d.declares, d.file, {}});
+    cases.insert(
+        cases.end(),
+        {
+            // 65535 x 65535 colour pixels: beyond what 4 to 6 KB of these codes can give.
+            {"ZSTD", "ok-zstd.tif", {{256, 65535}, {257, 65535}, {278, 65535}}},
+            {"LZMA", "ok-lzma.tif", {{256, 65535}, {257, 65535}, {278, 65535}}},
+            {"Deflate", "ok-deflate.tif", {{256, 65535}, {257, 65535}, {278, 65535}}},
+            {"LZW", "ok-lzw.tif", {{256, 65535}, {257, 65535}, {278, 65535}}},
+            {"PackBits", "ok-packbits.tif", {{256, 65535}, {257, 65535}, {278, 65535}}},
+            // One tile of 32768 x 32768 for the picture: more than its coded bytes can give.
+            {"Deflate tile", "ok-deflate-tiles-of-256-larger-than-picture.tif", {{322, 32768}, {323, 32768}}},
+            {"uncompressed tile", "ok-tiled-uncompressed-grey8.tif", {{322, 32768}, {323, 32768}}},
+            // LERC bounds nothing: a tile past the picture rounded up to 16 is refused.
+            {"LERC tile", "ok-lerc-tiles-of-16.tif", {{322, 32768}, {323, 32768}}},
+        });
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label);
@@ -386,4 +410,211 @@ TEST(Tiff, PicturesOfUnboundedCodesGrowOnlyWithTheStripsTheyDeliver)
     // of their growth, take a few KB.
     for (UINT32 bpp : {24u, 32u})
         ExpectRefused(file, bpp, 64u << 10);
+}
+
+namespace
+{
+BYTE ReversedBits(BYTE b)
+{
+    BYTE r = 0;
+    for (int i = 0; i < 8; ++i)
+        r = BYTE(r << 1 | (b >> i & 1));
+    return r;
+}
+
+// A header field of the JBIG strip of ok-fax-jbig.tif (its data from byte 8, each byte's
+// bits turned round as libtiff's JBIG codec stores them in a file of the usual fill order).
+void SetJbigHeader(Bytes& file, size_t at, std::initializer_list<BYTE> bytes)
+{
+    for (BYTE b : bytes)
+        file[8 + at++] = ReversedBits(b);
+}
+} // namespace
+
+// The JBIG library allocates what a strip's own header declares and ends the process when
+// it cannot: a header that is not exactly the strip's (one plane, the picture's width, the
+// strip's rows, no lower layers) never reaches it, nor a strip too short to hold one. The
+// same file in the other fill order, whose header bytes are stored as they are, opens.
+TEST(Tiff, JbigStripsWhoseOwnHeaderIsNotTheStripsAreRefusedUnread)
+{
+    struct Case
+    {
+        const char* label;
+        size_t at;
+        std::vector<BYTE> bytes;
+    };
+    const std::vector<Case> cases = {
+        {"two planes", 2, {2}},
+        {"128 planes", 2, {128}},
+        {"a lower layer first", 0, {1}},
+        {"65 wide", 4, {0, 0, 0, 65}},
+        {"about 4.3 billion wide", 4, {0xFF, 0x0A, 0, 2}},
+        {"39 rows", 8, {0, 0, 0, 39}},
+        {"41 rows", 8, {0, 0, 0, 41}},
+        {"65535 rows", 8, {0, 0, 0xFF, 0xFF}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        Bytes file = DataFile("ok-fax-jbig.tif");
+        for (size_t i = 0; i < c.bytes.size(); ++i)
+            SetJbigHeader(file, c.at + i, {c.bytes[i]});
+        for (UINT32 bpp : {24u, 32u, 8u, 1u})
+            ExpectRefused(file, bpp, 1u << 20);
+    }
+    {
+        SCOPED_TRACE("a strip of 12 bytes");
+        const Bytes file = ChangedDataFile("ok-fax-jbig.tif", {{279, 12}});
+        for (UINT32 bpp : {24u, 32u, 8u, 1u})
+            ExpectRefused(file, bpp, 1u << 20);
+    }
+    SCOPED_TRACE("fill order 2");
+    ExpectFaxPicture(DataFile("ok-fax-jbig-lsb2msb.tif"));
+}
+
+// A LERC strip's blob declares its rows, columns and size, and libtiff allocates the
+// strip's buffer before it reads them: a blob that is not the strip's is refused first.
+// The damaged file's one strip of 60,000 x 60,000 rows given a blob header of its own
+// size, each time with one thing that does not fit the strip.
+TEST(Tiff, LercStripsWhoseBlobIsNotTheStripsAreRefused)
+{
+    struct Case
+    {
+        const char* label;
+        uint32_t rows, columns, blobSize;
+    };
+    for (const Case& c :
+         {Case{"a blob larger than the strip's 64 bytes", 60000, 60000, 1000},
+          Case{"one row short", 59999, 60000, 64}, Case{"one column short", 60000, 59999, 64}})
+    {
+        SCOPED_TRACE(c.label);
+        Bytes file = DataFile("bad-lerc-one-strip-declared-size.tif");
+        // The strip's data from byte 174: "Lerc2 ", version 3, checksum, rows, columns,
+        // valid pixels, block size, blob size, data type.
+        const size_t at = 174;
+        std::memcpy(&file[at], "Lerc2 ", 6);
+        const uint32_t fields[] = {3, 0, c.rows, c.columns, 0, 8, c.blobSize, 1};
+        for (size_t i = 0; i < std::size(fields); ++i)
+            for (int b = 0; b < 4; ++b)
+                file[at + 6 + 4 * i + size_t(b)] = BYTE(fields[i] >> (8 * b));
+        for (UINT32 bpp : {24u, 32u, 8u})
+            ExpectRefused(file, bpp, 1u << 20);
+    }
+}
+
+// Tiles without compression (libtiff reads them otherwise than compressed ones when the
+// file is not mapped into memory, as the reader opens it), and tiles larger than their
+// picture, open at every depth the file has with their pixels.
+TEST(Tiff, TiledFilesOpenWithTheirPixels)
+{
+    for (const tiffdata::Tiled& t : tiffdata::TiledFiles())
+    {
+        SCOPED_TRACE(t.file);
+        const Bytes file = DataFile(t.file);
+        const UINT32 w = t.bilevel ? tiffdata::kBilevelW : tiffdata::kW;
+        const UINT32 h = t.bilevel ? tiffdata::kBilevelH : tiffdata::kH;
+        std::vector<UINT32> depths = {24, 32};
+        if (t.bilevel)
+            depths.insert(depths.end(), {8, 1});
+        else if (std::string(t.file).find("grey8") != std::string::npos)
+            depths.push_back(8);
+        for (UINT32 bpp : depths)
+        {
+            RGBQUAD pal[256] = {};
+            Block b = Decode(file, [&](HISSRC s, UINT32* pw, UINT32* ph)
+                             { return _is5_ReadTIFF(s, pw, ph, bpp, bpp <= 8 ? pal : nullptr, 0, 0); });
+            ASSERT_TRUE(OpenedAt(b, bpp, w, h));
+            int wrong = 0;
+            for (UINT32 y = 0; y < h; ++y)
+                for (UINT32 x = 0; x < w; ++x)
+                {
+                    BYTE want[3];
+                    tiffdata::ExpectedRgb(t, x, y, want);
+                    BYTE got[4] = {0, 0, 0, 255};
+                    if (bpp == 1)
+                    {
+                        const bool black = (b.bits[y * ((w + 7) / 8) + x / 8] >> (7 - x % 8) & 1) != 0;
+                        got[0] = got[1] = got[2] = black ? 0 : 255;
+                    }
+                    else if (bpp == 8)
+                    {
+                        const RGBQUAD& e = pal[b.bits[uint64_t(y) * w + x]];
+                        got[0] = e.rgbRed, got[1] = e.rgbGreen, got[2] = e.rgbBlue;
+                    }
+                    else
+                        std::memcpy(got, b.bits + (uint64_t(y) * w + x) * (bpp / 8), bpp / 8);
+                    if ((std::memcmp(got, want, 3) != 0 || got[3] != 255) && wrong++ == 0)
+                        ADD_FAILURE()
+                            << "depth " << bpp << ": (" << x << ", " << y << ") is " << int(got[0]) << " "
+                            << int(got[1]) << " " << int(got[2]) << " " << int(got[3]) << ", not "
+                            << int(want[0]) << " " << int(want[1]) << " " << int(want[2]);
+                }
+            EXPECT_EQ(wrong, 0) << "depth " << bpp;
+        }
+    }
+}
+
+// RGB with unassociated alpha in 16 bits keeps its stored colours read with alpha or
+// without it: nothing is multiplied by the alpha on the way.
+TEST(Tiff, SixteenBitRgbaKeepsItsStoredColoursWithOrWithoutAlpha)
+{
+    const Bytes file = DataFile("ok-rgba16.tif");
+    for (UINT32 bpp : {24u, 32u})
+    {
+        Block b = ReadAt(file, bpp);
+        ASSERT_TRUE(OpenedAt(b, bpp, tiffdata::kW, tiffdata::kH));
+        int wrong = 0;
+        for (UINT32 y = 0; y < tiffdata::kH; ++y)
+            for (UINT32 x = 0; x < tiffdata::kW; ++x)
+            {
+                const BYTE* p = b.bits + (uint64_t(y) * tiffdata::kW + x) * (bpp / 8);
+                for (int c = 0; c < int(bpp / 8); ++c)
+                    wrong += p[c] != tiffdata::Sample(x, y, 1 + c);
+            }
+        EXPECT_EQ(wrong, 0) << "depth " << bpp;
+    }
+}
+
+// RGBA in separate planes goes through libtiff's own reader, which multiplies the colours
+// by the alpha: read without alpha they are what the read with alpha gives, the stored
+// colours as near as the reader's 8-bit products keep them (exactly where alpha is 255).
+TEST(Tiff, RgbaInSeparatePlanesGivesOnePictureWithOrWithoutAlpha)
+{
+    const Bytes file = DataFile("ok-rgba8-separate-planes.tif");
+    Block rgb = ReadAt(file, 24), rgba = ReadAt(file, 32);
+    ASSERT_TRUE(OpenedAt(rgb, 24, tiffdata::kW, tiffdata::kH));
+    ASSERT_TRUE(OpenedAt(rgba, 32, tiffdata::kW, tiffdata::kH));
+    int differ = 0, far = 0;
+    for (uint32_t i = 0; i < tiffdata::kW * tiffdata::kH; ++i)
+    {
+        const uint32_t x = i % tiffdata::kW, y = i / tiffdata::kW;
+        const BYTE alpha = tiffdata::Sample(x, y, 4);
+        EXPECT_EQ(rgba.bits[4 * i + 3], alpha);
+        for (int c = 0; c < 3; ++c)
+        {
+            differ += rgb.bits[3 * i + c] != rgba.bits[4 * i + c];
+            const int stored = tiffdata::Sample(x, y, 1 + c);
+            // A colour multiplied by alpha / 255 and divided again is off by up to
+            // 255 / alpha.
+            far += std::abs(rgb.bits[3 * i + c] - stored) > (alpha ? 255 / alpha + 1 : 255);
+        }
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(far, 0);
+}
+
+// Every read gives the rows in the order the file stores them, whatever its orientation
+// tag says (the image-file buffer turns the picture where it is asked to), and the tag is
+// there to be read.
+TEST(Tiff, RowsComeInTheirStoredOrderWhateverTheOrientationTag)
+{
+    for (uint32_t orientation = 1; orientation <= 8; ++orientation)
+    {
+        SCOPED_TRACE("orientation " + std::to_string(orientation));
+        const Bytes file = ChangedDataFile("ok-fax-g4.tif", {{274, orientation}});
+        ExpectFaxPicture(file);
+        HISSRC s = _is5_OpenMemorySource(file.data(), UINT32(file.size()));
+        EXPECT_EQ(_is5_GetTIFFOrientation(s, 0), orientation);
+        _is5_CloseSource(s);
+    }
 }
