@@ -20,6 +20,8 @@ PLAIN_BUILD = $(if $(filter 1,$(SANITIZE)),build,$(BUILD))
 # Test programs whose readers take untrusted files (archives, image files, flow records),
 # and the objects, which index pixels.
 READER_TESTS = test_files test_imagelib test_imaging test_flow test_objects test_document test_scripting
+# The folder browser's thumbnail loader decodes every picture of a folder browsed.
+READER_TESTS += test_browser
 # Libraries those programs link that read no outside data (windows, messages, threads):
 # the AddressSanitizer stage links them as the plain build compiled them.
 READER_PLAIN_LIBS = gf_threads gf_ui
