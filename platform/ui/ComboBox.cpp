@@ -87,6 +87,8 @@ void Drop(HWND h, ComboState& s, bool down)
         RECT r;
         GetWindowRect(h, &r);
         SetWindowPos(s.list, HWND_TOP, r.left, r.bottom, r.right - r.left, s.dropHeight, SWP_NOACTIVATE);
+        // The list opens at its choice, or at its first item.
+        SendMessage(s.list, LB_SETTOPINDEX, static_cast<WPARAM>(std::max(s.dropSel, 0)), 0);
         ShowWindow(s.list, SW_SHOWNOACTIVATE);
     }
     else
@@ -285,7 +287,8 @@ UINT ListMessage(UINT message)
 LRESULT ComboCreated(HWND h, ComboState& s, LPARAM)
 {
     const LONG style = StyleOf(h);
-    DWORD listStyle = WS_POPUP | WS_BORDER | LBS_NOTIFY;
+    // With the vertical scroll style the list shows a bar while it holds more than it shows.
+    DWORD listStyle = WS_POPUP | WS_BORDER | LBS_NOTIFY | (style & WS_VSCROLL);
     if (style & CBS_SORT)
         listStyle |= LBS_SORT;
     if (style & CBS_OWNERDRAWFIXED)

@@ -80,15 +80,44 @@ RECT BarRect(HWND h)
     return RECT{std::max<LONG>(0, r.right - GetSystemMetrics(SM_CXVSCROLL)), 0, r.right, r.bottom};
 }
 
-// The thumb inside the bar: as long as the shown part is of the whole, placed as the top is in its range.
-RECT ThumbRect(HWND h, const ListState& s)
+// The bar's arrow buttons, one at each end: each as high as the bar is wide, or half a short bar.
+int ArrowLength(HWND h)
+{
+    return std::min(GetSystemMetrics(SM_CYVSCROLL), static_cast<int>(BarRect(h).bottom) / 2);
+}
+
+// The track between the arrows, in which the thumb moves.
+RECT TrackRect(HWND h)
 {
     const RECT bar = BarRect(h);
-    const int height = bar.bottom;
-    const int length =
-        std::clamp(height * VisibleRows(h, s) / std::max(1, Count(s)), std::min(height, 12), std::max(1, height));
-    const int top = (height - length) * std::min(s.top, MaxTop(h, s)) / std::max(1, MaxTop(h, s));
-    return RECT{bar.left, top, bar.right, top + length};
+    const int arrow = ArrowLength(h);
+    return RECT{bar.left, arrow, bar.right, bar.bottom - arrow};
+}
+
+// The thumb inside the track: as long as the shown part is of the whole, placed as the top is in its range.
+RECT ThumbRect(HWND h, const ListState& s)
+{
+    const RECT track = TrackRect(h);
+    const int height = track.bottom - track.top;
+    const int length = std::clamp(height * VisibleRows(h, s) / std::max(1, Count(s)), std::min(height, 12),
+                                  std::max(0, height));
+    const int top = track.top + (height - length) * std::min(s.top, MaxTop(h, s)) / std::max(1, MaxTop(h, s));
+    return RECT{track.left, top, track.right, top + length};
+}
+
+// A small solid triangle pointing up or down, centred in `r`.
+void DrawArrow(HDC dc, const RECT& r, bool down, COLORREF colour)
+{
+    const int cx = (r.left + r.right) / 2;
+    const int cy = (r.top + r.bottom) / 2;
+    HBRUSH brush = CreateSolidBrush(colour);
+    for (int i = 0; i < 4; ++i)
+    {
+        const int y = down ? cy - 2 + i : cy + 1 - i;
+        RECT line{cx - 3 + i, y, cx + 4 - i, y + 1};
+        FillRect(dc, &line, brush);
+    }
+    DeleteObject(brush);
 }
 
 RECT ItemRect(HWND h, const ListState& s, int index)
@@ -250,6 +279,9 @@ void Paint(HWND h, ListState& s, HDC dc)
         HBRUSH knob = CreateSolidBrush(s.dragging ? RGB(96, 96, 96) : RGB(192, 192, 192));
         FillRect(dc, &body, knob);
         DeleteObject(knob);
+        const int arrow = ArrowLength(h);
+        DrawArrow(dc, RECT{bar.left, 0, bar.right, arrow}, false, RGB(96, 96, 96));
+        DrawArrow(dc, RECT{bar.left, bar.bottom - arrow, bar.right, bar.bottom}, true, RGB(96, 96, 96));
     }
 }
 
@@ -381,9 +413,15 @@ LRESULT ListMessage(HWND h, ListState& s, UINT message, WPARAM wParam, LPARAM lP
     case LB_SETTOPINDEX:
         if (!valid && !(index == 0 && Count(s) == 0))
             return LB_ERR;
-        s.top = index;
+        // No further than where the last item shows whole.
+        s.top = std::min(index, MaxTop(h, s));
         InvalidateRect(h, nullptr, TRUE);
         return LB_OKAY;
+    case WM_SIZE:
+        // A list grown taller shows more rows at its end rather than an empty space.
+        s.top = std::min(s.top, MaxTop(h, s));
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
     case LB_FINDSTRING:
     case LB_FINDSTRINGEXACT:
         if (!HasStrings(StyleOf(h)))
@@ -400,10 +438,14 @@ LRESULT ListMessage(HWND h, ListState& s, UINT message, WPARAM wParam, LPARAM lP
         const POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         if (HasBar(h, s) && pt.x >= BarRect(h).left)
         {
-            // The bar: the thumb is taken, a press above or below it turns a page.
-            const RECT thumb = ThumbRect(h, s);
+            // The bar: an arrow moves a row, the thumb is taken, a press above or below it turns a page.
+            const RECT track = TrackRect(h), thumb = ThumbRect(h, s);
             const int page = std::max(1, VisibleRows(h, s) - 1);
-            if (pt.y < thumb.top)
+            if (pt.y < track.top)
+                ScrollTo(h, s, s.top - 1);
+            else if (pt.y >= track.bottom)
+                ScrollTo(h, s, s.top + 1);
+            else if (pt.y < thumb.top)
                 ScrollTo(h, s, s.top - page);
             else if (pt.y >= thumb.bottom)
                 ScrollTo(h, s, s.top + page);
@@ -437,9 +479,9 @@ LRESULT ListMessage(HWND h, ListState& s, UINT message, WPARAM wParam, LPARAM lP
     case WM_MOUSEMOVE:
         if (s.dragging)
         {
-            const RECT thumb = ThumbRect(h, s);
-            const int travel = BarRect(h).bottom - (thumb.bottom - thumb.top);
-            const int y = GET_Y_LPARAM(lParam) - s.grab;
+            const RECT track = TrackRect(h), thumb = ThumbRect(h, s);
+            const int travel = (track.bottom - track.top) - (thumb.bottom - thumb.top);
+            const int y = GET_Y_LPARAM(lParam) - s.grab - track.top;
             if (travel > 0)
                 ScrollTo(h, s, (y * MaxTop(h, s) + travel / 2) / travel);
         }

@@ -2,6 +2,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 
+#include <algorithm>
 #include <string>
 
 namespace combo_box_test
@@ -318,6 +319,249 @@ TEST(ComboBoxField, TextTheComboBoxWritesItselfIsNoTyping)
     EXPECT_EQ(std::u16string(text), u"Other");
     DestroyWindow(parent);
     gf::testing::RunUntilIdle();
+}
+} // namespace
+
+namespace
+{
+constexpr int kTall = 20;
+
+// A dialog holding one drop-down list with `extra` items more than its dropped list shows
+// (none more when 0), made with the given extra style. The rows it shows are read by opening it
+// once, or taken from the list made before when `rowsKnown`.
+class DroppedList : public probe::Fixture
+{
+protected:
+    void Make(DWORD style, int extra, bool rowsKnown = false)
+    {
+        g_notices.clear();
+        const auto kind = static_cast<DWORD>(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | style);
+        const DialogTemplate t{WS_POPUP | WS_VISIBLE,
+                               0,
+                               0,
+                               0,
+                               200,
+                               120,
+                               u"",
+                               u"MS Sans Serif",
+                               8,
+                               {{u"ComboBox", kTall, u"", kind, 0, 5, 5, 80, 60}}};
+        m_dlg = CreateDialogIndirectParam(nullptr, &t, nullptr, ParentProc, 0);
+        ASSERT_NE(m_dlg, nullptr);
+        m_combo = GetDlgItem(m_dlg, kTall);
+        for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+            if (GetWindow(h, GW_OWNER) == m_combo)
+                m_popup = h;
+        ASSERT_NE(m_popup, nullptr);
+        if (!rowsKnown)
+        {
+            // How many rows the dropped list shows, read from it once opened.
+            SendMessage(m_combo, CB_SHOWDROPDOWN, TRUE, 0);
+            RECT client{};
+            GetClientRect(m_popup, &client);
+            SendMessage(m_combo, CB_SHOWDROPDOWN, FALSE, 0);
+            m_rows = client.bottom / Height();
+        }
+        ASSERT_GT(m_rows, 2);
+        m_count = m_rows + extra;
+        for (int i = 0; i < m_count; ++i)
+        {
+            const std::u16string text = u"item " + std::u16string(1, static_cast<char16_t>(u'a' + i));
+            SendMessage(m_combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        }
+        SendMessage(m_combo, CB_SETCURSEL, 0, 0);
+        SetFocus(m_combo);
+        probe::PumpDialog(m_dlg);
+        g_notices.clear();
+    }
+    void TearDown() override
+    {
+        if (m_dlg)
+            DestroyWindow(m_dlg);
+        probe::Fixture::TearDown();
+    }
+    int Height() const { return static_cast<int>(SendMessage(m_popup, LB_GETITEMHEIGHT, 0, 0)); }
+    int Top() const { return static_cast<int>(SendMessage(m_popup, LB_GETTOPINDEX, 0, 0)); }
+    bool Dropped() const { return SendMessage(m_combo, CB_GETDROPPEDSTATE, 0, 0) != 0; }
+    int Choice() const { return static_cast<int>(SendMessage(m_combo, CB_GETCURSEL, 0, 0)); }
+    RECT Client() const
+    {
+        RECT r{};
+        GetClientRect(m_popup, &r);
+        return r;
+    }
+    RECT Item(int i) const
+    {
+        RECT r{};
+        SendMessage(m_popup, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+        return r;
+    }
+    // Where the bar's arrows are, when the list shows one: the middles of the squares at the two
+    // ends of its right edge.
+    POINT DownArrow() const
+    {
+        const RECT c = Client();
+        const int bar = GetSystemMetrics(SM_CXVSCROLL), arrow = GetSystemMetrics(SM_CYVSCROLL);
+        return {(2 * c.right - bar) / 2, (2 * c.bottom - arrow) / 2};
+    }
+    POINT UpArrow() const { return {DownArrow().x, GetSystemMetrics(SM_CYVSCROLL) / 2}; }
+    void Open()
+    {
+        gf::testing::Click(m_combo, {5, 5});
+        probe::PumpDialog(m_dlg);
+    }
+    void ClickList(POINT pt)
+    {
+        gf::testing::Click(m_popup, pt);
+        probe::PumpDialog(m_dlg);
+    }
+    std::vector<int> Codes() const
+    {
+        std::vector<int> codes;
+        for (const auto& [id, code] : g_notices)
+            if (id == kTall && code != CBN_SETFOCUS && code != CBN_KILLFOCUS)
+                codes.push_back(code);
+        return codes;
+    }
+    HWND m_dlg = nullptr;
+    HWND m_combo = nullptr;
+    HWND m_popup = nullptr;
+    int m_rows = 0;
+    int m_count = 0;
+};
+
+// The dropped list of a box with the vertical scroll style shows a bar exactly when it holds more
+// than it shows; without the style it shows none, as the system's boxes do.
+TEST_F(DroppedList, ShowsABarOnlyWithTheScrollStyleAndMoreItemsThanRows)
+{
+    struct Case
+    {
+        const char* name;
+        DWORD style;
+        int extra;
+        bool bar;
+    };
+    for (const Case& c : {Case{"scroll style, three items more than rows", WS_VSCROLL, 3, true},
+                          Case{"scroll style, as many items as rows", WS_VSCROLL, 0, false},
+                          Case{"no scroll style, three items more than rows", 0, 3, false}})
+    {
+        SCOPED_TRACE(c.name);
+        Make(c.style, c.extra);
+        // No choice: no row is lit where an arrow would be.
+        SendMessage(m_combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+        Open();
+        ASSERT_TRUE(Dropped());
+        const int bar = GetSystemMetrics(SM_CXVSCROLL);
+        EXPECT_EQ(Item(0).right, Client().right - (c.bar ? bar : 0)) << "the rows leave a bar its room";
+        gf::testing::RunUntilIdle();
+        const gf::Pixels shown = gf::testing::WindowPixels(m_popup);
+        const POINT down = DownArrow(), up = UpArrow();
+        const COLORREF arrow = RGB(96, 96, 96), empty = RGB(255, 255, 255);
+        EXPECT_EQ(shown.At(down.x, down.y), c.bar ? arrow : empty) << "the bar's down arrow";
+        EXPECT_EQ(shown.At(up.x, up.y), c.bar ? arrow : empty) << "the bar's up arrow";
+        if (!c.bar)
+        {
+            // Where an arrow would be, a click picks the row there and closes the list.
+            const int under = LOWORD(SendMessage(m_popup, LB_ITEMFROMPOINT, 0, MAKELPARAM(down.x, down.y)));
+            ClickList(down);
+            EXPECT_FALSE(Dropped());
+            EXPECT_EQ(Choice(), under);
+        }
+        DestroyWindow(m_dlg);
+        m_dlg = nullptr;
+        m_popup = nullptr;
+    }
+}
+
+// The bar's down arrow scrolls the open list a row at a time and leaves it open with its choice;
+// the last item, brought into view, is then picked by a click.
+TEST_F(DroppedList, TheDownArrowScrollsTheOpenListAndTheLastItemCanThenBePicked)
+{
+    Make(WS_VSCROLL, 3);
+    Open();
+    ASSERT_TRUE(Dropped());
+    ASSERT_EQ(Top(), 0);
+    for (int step = 1; step <= 4; ++step)
+    {
+        ClickList(DownArrow());
+        EXPECT_TRUE(Dropped()) << "a press on the bar closes nothing";
+        EXPECT_EQ(Top(), std::min(step, 3)) << "a row a press, no further than the last row";
+        EXPECT_EQ(Choice(), 0) << "the bar chooses nothing";
+    }
+    ClickList(UpArrow());
+    EXPECT_EQ(Top(), 2);
+    ClickList(DownArrow());
+    EXPECT_EQ(Codes(), (std::vector<int>{CBN_DROPDOWN}));
+
+    const RECT last = Item(m_count - 1);
+    ASSERT_GE(last.top, 0);
+    ASSERT_LE(last.bottom, Client().bottom) << "the last item shows whole";
+    ClickList({(last.left + last.right) / 2, (last.top + last.bottom) / 2});
+    EXPECT_FALSE(Dropped());
+    EXPECT_EQ(Choice(), m_count - 1);
+    EXPECT_EQ(Codes(), (std::vector<int>{CBN_DROPDOWN, CBN_CLOSEUP, CBN_SELCHANGE, CBN_SELENDOK}));
+}
+
+// The thumb dragged, the wheel turned and the keys pressed in the open list scroll it; only a pick
+// or Enter closes it.
+TEST_F(DroppedList, TheThumbTheWheelAndTheKeysScrollTheOpenList)
+{
+    Make(WS_VSCROLL, 4);
+    Open();
+    ASSERT_TRUE(Dropped());
+    const int x = DownArrow().x, arrow = GetSystemMetrics(SM_CYVSCROLL);
+    gf::testing::MouseDown(m_popup, {x, arrow + 2});
+    gf::testing::MouseMove(m_popup, {x, Client().bottom / 2});
+    gf::testing::MouseMove(m_popup, {x, Client().bottom - 1});
+    gf::testing::MouseUp(m_popup, {x, Client().bottom - 1});
+    probe::PumpDialog(m_dlg);
+    EXPECT_EQ(Top(), 4) << "the thumb dragged to the bottom shows the last row";
+    EXPECT_TRUE(Dropped());
+    EXPECT_EQ(Choice(), 0);
+
+    gf::testing::Wheel(m_popup, {10, 10}, WHEEL_DELTA);
+    probe::PumpDialog(m_dlg);
+    EXPECT_EQ(Top(), 1) << "three rows a notch";
+    EXPECT_TRUE(Dropped());
+
+    gf::testing::PressKey(VK_END);
+    probe::PumpDialog(m_dlg);
+    EXPECT_EQ(Top(), 4) << "the lit last item is brought into view";
+    EXPECT_TRUE(Dropped());
+    gf::testing::PressKey(VK_RETURN);
+    probe::PumpDialog(m_dlg);
+    EXPECT_FALSE(Dropped());
+    EXPECT_EQ(Choice(), m_count - 1);
+}
+
+// A list opens showing its choice: at the top, or with the last row at the bottom when the choice
+// is near the end; a list scrolled away from its choice and closed opens at it again, and one
+// whose choice was made before it ever opened shows no empty space below its last item.
+TEST_F(DroppedList, OpensAtItsChoice)
+{
+    Make(WS_VSCROLL, 3);
+    SendMessage(m_combo, CB_SETCURSEL, 1, 0);
+    Open();
+    ASSERT_TRUE(Dropped());
+    EXPECT_EQ(Top(), 1) << "the choice at the top";
+    gf::testing::Wheel(m_popup, {10, 10}, -WHEEL_DELTA);
+    probe::PumpDialog(m_dlg);
+    ASSERT_EQ(Top(), 3);
+    gf::testing::PressKey(VK_ESCAPE);
+    probe::PumpDialog(m_dlg);
+    ASSERT_FALSE(Dropped());
+    SendMessage(m_combo, CB_SETCURSEL, 0, 0);
+    Open();
+    EXPECT_EQ(Top(), 0) << "opened again at its choice";
+    gf::testing::PressKey(VK_ESCAPE);
+    probe::PumpDialog(m_dlg);
+    DestroyWindow(m_dlg);
+
+    Make(WS_VSCROLL, 3, true);
+    SendMessage(m_combo, CB_SETCURSEL, static_cast<WPARAM>(m_count - 1), 0);
+    Open();
+    ASSERT_TRUE(Dropped());
+    EXPECT_EQ(Top(), 3) << "scrolled to its end, the last row whole at the bottom";
 }
 } // namespace
 } // namespace combo_box_test

@@ -241,9 +241,15 @@ TEST_F(ListBox, ALongListScrollsByWheelAndBarToItsLastRowWhole)
     ASSERT_GT(rows, 2);
     ASSERT_LT(rows, 30);
     EXPECT_EQ(l.Item(0).right, 60 - bar) << "the rows leave the bar its room";
+    // The bar's arrows take its two ends; the thumb moves in the track between them.
+    const int arrow = GetSystemMetrics(SM_CYVSCROLL);
     const gf::Pixels before = gf::testing::WindowPixels(l.parent);
-    EXPECT_EQ(before.At(10 + 60 - bar / 2, 10 + 2), RGB(192, 192, 192)) << "the thumb at the top of the bar";
-    EXPECT_EQ(before.At(10 + 60 - bar / 2, 10 + 97), RGB(240, 240, 240)) << "the track below it";
+    EXPECT_EQ(before.At(10 + 60 - bar / 2, 10 + arrow + 2), RGB(192, 192, 192))
+        << "the thumb at the top of the track";
+    EXPECT_EQ(before.At(10 + 60 - bar / 2, 10 + 97 - arrow), RGB(240, 240, 240)) << "the track below it";
+    const int middle = 10 + (2 * 60 - bar) / 2; // of the bar, as its arrows are drawn
+    EXPECT_EQ(before.At(middle, 10 + arrow / 2), RGB(96, 96, 96)) << "the up arrow";
+    EXPECT_EQ(before.At(middle, 10 + (2 * 100 - arrow) / 2), RGB(96, 96, 96)) << "the down arrow";
 
     l.Wheel(1);
     EXPECT_EQ(l.Top(), 3) << "three rows a notch";
@@ -258,15 +264,22 @@ TEST_F(ListBox, ALongListScrollsByWheelAndBarToItsLastRowWhole)
     EXPECT_GE(last.top, 0);
     EXPECT_LE(last.bottom, 100) << "the last row whole";
     const gf::Pixels after = gf::testing::WindowPixels(l.parent);
-    EXPECT_EQ(after.At(10 + 60 - bar / 2, 10 + 97), RGB(192, 192, 192)) << "the thumb at the bottom";
+    EXPECT_EQ(after.At(10 + 60 - bar / 2, 10 + 97 - arrow), RGB(192, 192, 192)) << "the thumb at the bottom";
 
-    // A press below the thumb turns a page back from the top; the thumb dragged to the bottom ends it.
+    // A press below the thumb turns a page back from the top; the arrows move a row; the thumb
+    // dragged to the bottom ends it.
     SendMessage(l.list, LB_SETTOPINDEX, 0, 0);
-    gf::testing::Click(l.list, POINT{60 - bar / 2, 95});
+    gf::testing::Click(l.list, POINT{60 - bar / 2, 95 - arrow});
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(l.Top(), rows - 1);
+    gf::testing::Click(l.list, POINT{60 - bar / 2, 100 - arrow / 2});
+    gf::testing::RunUntilIdle();
+    EXPECT_EQ(l.Top(), rows);
+    gf::testing::Click(l.list, POINT{60 - bar / 2, arrow / 2});
     gf::testing::RunUntilIdle();
     EXPECT_EQ(l.Top(), rows - 1);
     SendMessage(l.list, LB_SETTOPINDEX, 0, 0);
-    gf::testing::MouseDown(l.list, POINT{60 - bar / 2, 3});
+    gf::testing::MouseDown(l.list, POINT{60 - bar / 2, arrow + 3});
     gf::testing::MouseMove(l.list, POINT{60 - bar / 2, 50});
     gf::testing::MouseMove(l.list, POINT{60 - bar / 2, 99});
     gf::testing::MouseUp(l.list, POINT{60 - bar / 2, 99});
