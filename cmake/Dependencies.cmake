@@ -52,10 +52,10 @@ gf_link_private(gf_ui ${GIO_LINK_LIBRARIES})
 set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/ui/FilePortal.cpp TARGET_DIRECTORY gf_ui
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON INCLUDE_DIRECTORIES "${GIO_INCLUDE_DIRS}")
 # The protected store asks the desktop's Secret Service through libsecret; only
-# ProtectedStore.cpp includes its headers.
+# SecretBackends.cpp includes its headers.
 pkg_check_modules(LIBSECRET REQUIRED libsecret-1)
 gf_link_private(gf_files ${LIBSECRET_LINK_LIBRARIES})
-set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/files/ProtectedStore.cpp TARGET_DIRECTORY gf_files
+set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/files/SecretBackends.cpp TARGET_DIRECTORY gf_files
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON INCLUDE_DIRECTORIES "${LIBSECRET_INCLUDE_DIRS}")
 # AngelScript and its array add-on, as Debian ships them; only the script host links them.
 find_path(ANGELSCRIPT_INCLUDE_DIR angelscript.h REQUIRED)
