@@ -125,12 +125,17 @@ void KeyOrText(Held h)
         Deliver(h);
 }
 
-void KeyGoes(UINT vk, bool down)
+// A key's release the layer did not hear from SDL, at the server's time given (0: none),
+// behind the input held back as the rest.
+void KeyReleased(UINT vk, uint32_t inputTime)
 {
     Held h{Held::Key};
     h.vk = vk;
-    h.down = down;
-    KeyOrText(h);
+    h.inputTime = inputTime;
+    if (!g_screen->heldInput.empty())
+        g_screen->heldInput.push_back(h);
+    else
+        Deliver(h);
 }
 
 // Whether the X server holds the key with this code down now (false where it cannot be asked).
@@ -147,14 +152,14 @@ bool ServerHoldsKey(unsigned keyCode)
 // window of the program loses the keyboard. One the server still holds down (the letter that
 // chose a menu item, held on as the window its command opened takes the keyboard) is kept
 // down for the program: else its repeats would come as a fresh keystroke. True when kept.
-bool CarryHeldKey(UINT vk, int scancode)
+bool CarryHeldKey(UINT vk)
 {
     if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU)
         return false;
     const auto code = g_screen->keyCodes.find(vk);
     if (code == g_screen->keyCodes.end() || !ServerHoldsKey(code->second))
         return false;
-    g_screen->carriedKeys[vk] = {code->second, scancode};
+    g_screen->carriedKeys[vk] = code->second;
     return true;
 }
 
@@ -163,13 +168,11 @@ bool CarryHeldKey(UINT vk, int scancode)
 void ServerReleased(unsigned keyCode)
 {
     for (auto it = g_screen->carriedKeys.begin(); it != g_screen->carriedKeys.end(); ++it)
-        if (it->second.keyCode == keyCode)
+        if (it->second == keyCode)
         {
             const UINT vk = it->first;
-            const bool sdlHolds = SDL_GetKeyboardState(nullptr)[it->second.scancode] != 0;
             g_screen->carriedKeys.erase(it);
-            if (!sdlHolds)
-                KeyGoes(vk, false);
+            KeyReleased(vk, g_screen->inputTime);
             return;
         }
 }
@@ -179,11 +182,11 @@ void ServerReleased(unsigned keyCode)
 void ReleaseKeysLetGoElsewhere()
 {
     for (auto it = g_screen->carriedKeys.begin(); it != g_screen->carriedKeys.end();)
-        if (!ServerHoldsKey(it->second.keyCode))
+        if (!ServerHoldsKey(it->second))
         {
             const UINT vk = it->first;
             it = g_screen->carriedKeys.erase(it);
-            KeyGoes(vk, false);
+            KeyReleased(vk, 0); // when is not known
         }
         else
             ++it;
@@ -423,7 +426,7 @@ void HandleEvent(const SDL_Event& e)
             if (vk)
                 g_screen->carriedKeys.erase(vk);
         }
-        if (lost && vk && CarryHeldKey(vk, e.key.keysym.scancode))
+        if (lost && vk && CarryHeldKey(vk))
             break;
         if (vk)
         {

@@ -76,13 +76,8 @@ struct ScreenState
     // holds down (the letter that chose a menu item, held as the window it opened comes): the
     // program keeps them down until the server lets them go, and SDL's next report of such a
     // key going down, which it thinks a fresh press, is the server's repeat. By virtual key:
-    // the server's key code and SDL's scancode.
-    struct CarriedKey
-    {
-        unsigned keyCode = 0;
-        int scancode = 0;
-    };
-    std::map<UINT, CarriedKey> carriedKeys;
+    // the server's key code.
+    std::map<UINT, unsigned> carriedKeys;
     // Mouse input that came while mouse input handed over before was still queued, kept
     // until the program has taken that: where it goes (the window holding the mouse, say) is
     // decided as the program comes to it. The point is on the screen, as it was when it came.
