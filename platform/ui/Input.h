@@ -213,7 +213,9 @@ bool MouseInputWaiting();
 // file name proposed) hears nothing of it, however long the key is held. A repeat is a press
 // of the key still down, or a press with the very time of the release before it (the
 // server's repeat where it cannot be told from a release). Characters of other keys pass,
-// those of keys without a virtual key included. Nothing happens when the key is up already.
+// those of keys without a virtual key included. Nothing happens when the key is up already,
+// unless `msg` is the release that pressed a button (Space): then a press of the same time
+// after it, the server's repeat, and what follows of it are spent.
 void SpendKeystroke(const MSG& msg);
 // Forgets the key and button state (tests start from all keys up).
 void ResetInputState();
