@@ -73,7 +73,7 @@ void Deliver(const Held& m)
         gf::ui::KeyFoundDown(m.vk);
         return;
     case Held::Text:
-        gf::ui::CharInput(m.ch);
+        gf::ui::CharInput(m.ch, m.ownKey);
         return;
     case Held::Mouse:
         break;
@@ -123,6 +123,73 @@ void KeyOrText(Held h)
         g_screen->heldInput.push_back(h);
     else
         Deliver(h);
+}
+
+// A key's release the layer did not hear from SDL, at the server's time given (0: none),
+// behind the input held back as the rest.
+void KeyReleased(UINT vk, uint32_t inputTime)
+{
+    Held h{Held::Key};
+    h.vk = vk;
+    h.inputTime = inputTime;
+    if (!g_screen->heldInput.empty())
+        g_screen->heldInput.push_back(h);
+    else
+        Deliver(h);
+}
+
+// Whether the X server holds the key with this code down now (false where it cannot be asked).
+bool ServerHoldsKey(unsigned keyCode)
+{
+    if (!g_screen->x11Display || keyCode == 0 || keyCode > 255)
+        return false;
+    char keys[32] = {};
+    XQueryKeymap(static_cast<::Display*>(g_screen->x11Display), keys);
+    return (keys[keyCode / 8] & (1 << (keyCode % 8))) != 0;
+}
+
+// A key SDL reports up with no release of the server's behind it: SDL lets every key go as a
+// window of the program loses the keyboard. One the server still holds down (the letter that
+// chose a menu item, held on as the window its command opened takes the keyboard) is kept
+// down for the program: else its repeats would come as a fresh keystroke. True when kept.
+bool CarryHeldKey(UINT vk)
+{
+    if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU)
+        return false;
+    const auto code = g_screen->keyCodes.find(vk);
+    if (code == g_screen->keyCodes.end() || !ServerHoldsKey(code->second))
+        return false;
+    g_screen->carriedKeys[vk] = code->second;
+    return true;
+}
+
+// The server let a key go. SDL, which let the keys go as the keyboard left a window, drops a
+// release of a key it thinks up: a key the program kept down goes up here.
+void ServerReleased(unsigned keyCode)
+{
+    for (auto it = g_screen->carriedKeys.begin(); it != g_screen->carriedKeys.end(); ++it)
+        if (it->second == keyCode)
+        {
+            const UINT vk = it->first;
+            g_screen->carriedKeys.erase(it);
+            KeyReleased(vk, g_screen->inputTime);
+            return;
+        }
+}
+
+// A window of the program got the keyboard: keys kept down that the server let go meanwhile
+// (in another program's window) go up.
+void ReleaseKeysLetGoElsewhere()
+{
+    for (auto it = g_screen->carriedKeys.begin(); it != g_screen->carriedKeys.end();)
+        if (!ServerHoldsKey(it->second))
+        {
+            const UINT vk = it->first;
+            it = g_screen->carriedKeys.erase(it);
+            KeyReleased(vk, 0); // when is not known
+        }
+        else
+            ++it;
 }
 
 void MouseAt(const SDL_Event& e, UINT message, int x, int y, int wheel = 0)
@@ -214,6 +281,7 @@ void WindowEvent(const SDL_WindowEvent& e)
             ShowWindow(hwnd, SW_SHOWNOACTIVATE);
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+        ReleaseKeysLetGoElsewhere();
         // A window disabled by a modal dialog passes the focus on to that dialog, which the
         // desktop is asked to bring up (a late focus event for the owner must not take the
         // keyboard from the dialog that opened over it).
@@ -265,8 +333,14 @@ static void NoteInputTime(const SDL_SysWMmsg* msg)
     switch (x.type)
     {
     case KeyPress:
+        g_screen->inputTime = static_cast<uint32_t>(x.xkey.time);
+        g_screen->x11Display = x.xany.display;
+        g_screen->lastKeyCode = x.xkey.keycode;
+        g_screen->lastKeyNamed = false; // until SDL hands it over as a key the program knows
+        break;
     case KeyRelease:
         g_screen->inputTime = static_cast<uint32_t>(x.xkey.time);
+        ServerReleased(x.xkey.keycode);
         break;
     case ButtonPress:
     case ButtonRelease:
@@ -337,9 +411,24 @@ void HandleEvent(const SDL_Event& e)
         // window of ours got the keyboard (Alt of a mnemonic that closed a dialog, still held
         // as the main window comes back): it is down, but no window heard it go down.
         const bool found = e.type == SDL_KEYDOWN && g_screen->x11 && g_screen->lastServerEvent != KeyPress;
-        if (e.type == SDL_KEYDOWN)
-            g_screen->lastServerEvent = 0;
-        if (UINT vk = VkOf(e.key.keysym.sym))
+        // Likewise SDL lets every key go as a window loses the keyboard, with no release of
+        // the server's behind it.
+        const bool lost = e.type == SDL_KEYUP && g_screen->x11 && g_screen->lastServerEvent != KeyRelease;
+        g_screen->lastServerEvent = 0;
+        const UINT vk = VkOf(e.key.keysym.sym);
+        if (e.type == SDL_KEYDOWN && !found)
+        {
+            g_screen->lastKeyNamed = vk != 0;
+            if (vk && g_screen->x11)
+                g_screen->keyCodes[vk] = g_screen->lastKeyCode;
+            // A key kept down through the change of window: SDL takes its repeat for a fresh
+            // press, the program (which has it down) for the repeat it is.
+            if (vk)
+                g_screen->carriedKeys.erase(vk);
+        }
+        if (lost && vk && CarryHeldKey(vk))
+            break;
+        if (vk)
         {
             Held h{found ? Held::KeyFound : Held::Key};
             h.vk = vk;
@@ -353,6 +442,7 @@ void HandleEvent(const SDL_Event& e)
         {
             Held h{Held::Text};
             h.ch = c;
+            h.ownKey = !g_screen->lastKeyNamed;
             KeyOrText(h);
         }
         break;

@@ -63,6 +63,21 @@ struct ScreenState
     // the keyboard. (Under Wayland alone no such events come.)
     bool x11 = false;
     int lastServerEvent = 0;
+    // The server's connection SDL reads (an Xlib Display), from its raw key events.
+    void* x11Display = nullptr;
+    // The server's key code of the key it pressed last, and of each key the program heard go
+    // down (by virtual key).
+    unsigned lastKeyCode = 0;
+    std::map<UINT, unsigned> keyCodes;
+    // Whether the key the server pressed last reached the program as a key: the text it types
+    // is then that key's; else (no virtual key for it) the text is a keystroke of its own.
+    bool lastKeyNamed = true;
+    // Keys SDL let go of as a window of the program lost the keyboard, which the server still
+    // holds down (the letter that chose a menu item, held as the window it opened comes): the
+    // program keeps them down until the server lets them go, and SDL's next report of such a
+    // key going down, which it thinks a fresh press, is the server's repeat. By virtual key:
+    // the server's key code.
+    std::map<UINT, unsigned> carriedKeys;
     // Mouse input that came while mouse input handed over before was still queued, kept
     // until the program has taken that: where it goes (the window holding the mouse, say) is
     // decided as the program comes to it. The point is on the screen, as it was when it came.
@@ -86,6 +101,7 @@ struct ScreenState
         UINT vk = 0;
         bool down = false;
         char16_t ch = 0;
+        bool ownKey = false; // Text: typed by a key the program heard as no key
     };
     std::deque<HeldInput> heldInput;
 };

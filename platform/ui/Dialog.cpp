@@ -573,6 +573,12 @@ BOOL IsDialogMessage(HWND dlg, LPMSG msg)
     const bool key = msg->message == WM_KEYDOWN || msg->message == WM_CHAR;
     if (MovesFocus(*msg))
         RemoveProp(dlg, kHandedFocus);
+    // Space presses the button as it comes up. A press of the same time after it is the
+    // server's repeat, which no more belongs to what the button opens than the release.
+    if (msg->message == WM_KEYUP && msg->wParam == VK_SPACE &&
+        (SendMessage(msg->hwnd, WM_GETDLGCODE, 0, 0) & DLGC_BUTTON) &&
+        (SendMessage(msg->hwnd, BM_GETSTATE, 0, 0) & BST_PUSHED))
+        gf::ui::SpendKeystroke(*msg);
     // Alt with a control's underlined letter presses it wherever the focus is.
     if (msg->message == WM_SYSCHAR && TakeMnemonic(dlg, static_cast<char16_t>(msg->wParam), *msg))
         return TRUE;

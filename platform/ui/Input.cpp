@@ -310,7 +310,7 @@ void NoteRetrievedLocked(const MSG& msg)
     }
 }
 
-bool SpentLocked(const MSG& msg)
+bool SpentLocked(const PostedMessage& msg)
 {
     UiState& st = State();
     if (!st.spentKey)
@@ -323,28 +323,39 @@ bool SpentLocked(const MSG& msg)
     case WM_SYSKEYDOWN:
         if (vk == st.spentKey)
         {
-            // Held on, the key repeats (and types again); pressed afresh, its release was
-            // never heard and this is a keystroke of its own.
+            // Held on, the key repeats (and types again), a release and a press of one time
+            // included (KeyInput). Pressed afresh, its release was real, or never heard, and
+            // this is a keystroke of its own.
             spent = (msg.lParam & (1 << 30)) != 0;
+            st.spentUp = false;
             if (spent)
                 st.spentChars = true;
             else
                 st.spentKey = 0;
         }
         else if (!IsModifier(vk))
+        {
             st.spentChars = false; // what is typed now is that key's
+            if (st.spentUp)
+                st.spentKey = 0; // another key came after the release: that was real
+        }
         break;
     case WM_KEYUP:
     case WM_SYSKEYUP:
-        if (vk == st.spentKey)
+        if (vk == st.spentKey && !st.spentUp)
         {
-            st.spentKey = 0;
             spent = true;
+            // The press of a repeat may still follow (a server whose repeat cannot be told
+            // gives a release and a press of one time): the key waits for the next key.
+            st.spentUp = true;
         }
         break;
     case WM_CHAR:
     case WM_SYSCHAR:
-        spent = st.spentChars;
+        // A character whose key was handed over as no key is a keystroke of its own.
+        if (msg.ownKey)
+            st.spentChars = false;
+        spent = st.spentChars && !st.spentUp;
         break;
     default:
         break;
@@ -359,14 +370,21 @@ void SpendKeystroke(const MSG& msg)
     Lock lock(gf::wait::Mutex());
     UiState& st = State();
     UINT vk = 0;
+    bool released = false;
     if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN)
         vk = static_cast<UINT>(msg.wParam & 0xFF);
     else if (msg.message == WM_CHAR || msg.message == WM_SYSCHAR)
         vk = st.lastKeyTaken;
-    if (!vk || IsModifier(vk) || !Down(st.keys, vk))
+    else if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP)
+    {
+        vk = static_cast<UINT>(msg.wParam & 0xFF);
+        released = true;
+    }
+    if (!vk || IsModifier(vk) || (!released && !Down(st.keys, vk)))
         return;
     st.spentKey = vk;
-    st.spentChars = true;
+    st.spentChars = !released;
+    st.spentUp = released;
     // What of the keystroke is queued already goes now; what comes later, as it comes.
     auto q = CurrentQueueLocked();
     for (auto it = q->posted.begin(); it != q->posted.end() && st.spentKey;)
@@ -525,7 +543,13 @@ void KeyInput(UINT vk, bool down)
         Lock lock(gf::wait::Mutex());
         UiState& st = State();
         vk &= 0xFF;
-        const bool wasDown = Down(st.asyncKeys, vk);
+        // A server whose repeat cannot be told from a release gives a release and a press of
+        // one time for each repeat of a key held down: the key never went up.
+        const uint32_t time = CurrentInputTime();
+        const bool repeatsRelease = down && time != 0 && st.lastKeyUp == vk && st.lastKeyUpTime == time;
+        st.lastKeyUp = down ? 0 : vk;
+        st.lastKeyUpTime = time;
+        const bool wasDown = Down(st.asyncKeys, vk) || repeatsRelease;
         SetKey(st.asyncKeys, vk, down);
         const bool alt = Down(st.asyncKeys, VK_MENU);
         const bool ctrl = Down(st.asyncKeys, VK_CONTROL);
@@ -574,7 +598,7 @@ void SetDisplayTextInput(bool on)
     g_displayText = on;
 }
 
-void CharInput(TCHAR ch)
+void CharInput(TCHAR ch, bool ownKey)
 {
     HWND target;
     bool alt;
@@ -589,7 +613,8 @@ void CharInput(TCHAR ch)
     // characters typed with Alt held are a layout's third level and stay text.
     const bool alnum = (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9');
     if (target)
-        PostKeyboardInput(target, alt && alnum ? WM_SYSCHAR : WM_CHAR, ch, alt && alnum ? (1 | 1 << 29) : 1);
+        PostKeyboardInput(target, alt && alnum ? WM_SYSCHAR : WM_CHAR, ch, alt && alnum ? (1 | 1 << 29) : 1,
+                          ownKey);
 }
 
 bool CloseRequest(HWND topLevel)
@@ -610,6 +635,9 @@ void ResetInputState()
     st.lastKeyTaken = 0;
     st.spentKey = 0;
     st.spentChars = false;
+    st.spentUp = false;
+    st.lastKeyUp = 0;
+    st.lastKeyUpTime = 0;
     st.lastClickWnd = nullptr;
     st.lastClickWasDouble = false;
     st.trackLeave = nullptr;

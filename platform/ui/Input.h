@@ -189,8 +189,11 @@ UINT ButtonMessage(UINT button, bool down);
 // come from the display through CharInput, in the user's own layout.
 void SetDisplayTextInput(bool on);
 // A typed character: WM_CHAR to the focus window (the active window without one);
-// a letter or digit typed with Alt (and without Ctrl) is WM_SYSCHAR.
-void CharInput(TCHAR ch);
+// a letter or digit typed with Alt (and without Ctrl) is WM_SYSCHAR. `ownKey`: the key that
+// typed it was handed over as no key (it has no virtual key here: é, ü, ß, a dead key's
+// result, the digits of an AZERTY row), so the character is a keystroke of its own, never
+// the rest of the key pressed before it.
+void CharInput(TCHAR ch, bool ownKey = false);
 // The display's own time (its server's clock in ms; 0: none) of the input the calling thread
 // hands over next, until set again. The queue hands out such input in the order of these
 // times: a window manager that holds a click back while it gives the focus lets keys typed
@@ -207,7 +210,12 @@ bool MouseInputWaiting();
 // menu's item, or a dialog's button by its letter or Enter. The rest of that keystroke belongs
 // to what it chose: its characters, its repeats and its release are dropped, wherever the
 // focus has gone, until the key comes up, so that a window the command opens (a question, a
-// file name proposed) hears nothing of it. Nothing happens when the key is up already.
+// file name proposed) hears nothing of it, however long the key is held. A repeat is a press
+// of the key still down, or a press with the very time of the release before it (the
+// server's repeat where it cannot be told from a release). Characters of other keys pass,
+// those of keys without a virtual key included. Nothing happens when the key is up already,
+// unless `msg` is the release that pressed a button (Space): then a press of the same time
+// after it, the server's repeat, and what follows of it are spent.
 void SpendKeystroke(const MSG& msg);
 // Forgets the key and button state (tests start from all keys up).
 void ResetInputState();

@@ -181,7 +181,7 @@ void DispatchSentMessages()
 thread_local uint32_t t_inputTime = 0;
 
 BOOL PostToQueueLocked(ThreadQueue& q, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                       bool toFocus = false, uint32_t inputTime = 0, bool mouse = false)
+                       bool toFocus = false, uint32_t inputTime = 0, bool mouse = false, bool ownKey = false)
 {
     if (q.dead)
         return FALSE;
@@ -192,9 +192,21 @@ BOOL PostToQueueLocked(ThreadQueue& q, HWND hwnd, UINT message, WPARAM wParam, L
     m.lParam = lParam;
     m.time = GetTickCount();
     m.pt = State().cursor;
+    PostedMessage posted{{m}, toFocus, inputTime, mouse, ownKey};
     // The rest of a keystroke that chose a command is nobody's.
-    if (toFocus && SpentLocked(m))
+    if (toFocus && SpentLocked(posted))
         return TRUE;
+    // A press that repeats a key whose release of the same time is the last key input still
+    // queued: that release was the server's repeat, not the user's (KeyInput), and goes.
+    if (toFocus && inputTime && (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) && (lParam & (1 << 30)))
+        for (auto it = q.posted.rbegin(); it != q.posted.rend(); ++it)
+            if (it->toFocus && it->message >= WM_KEYFIRST && it->message <= WM_KEYLAST)
+            {
+                if ((it->message == WM_KEYUP || it->message == WM_SYSKEYUP) && it->wParam == wParam &&
+                    it->inputTime == inputTime)
+                    q.posted.erase(std::next(it).base());
+                break;
+            }
     // Input the display stamped goes ahead of queued input it stamped later (the clock may
     // wrap: the difference decides).
     auto at = q.posted.end();
@@ -202,7 +214,7 @@ BOOL PostToQueueLocked(ThreadQueue& q, HWND hwnd, UINT message, WPARAM wParam, L
         while (at != q.posted.begin() && std::prev(at)->inputTime &&
                static_cast<int32_t>(std::prev(at)->inputTime - inputTime) > 0)
             --at;
-    q.posted.insert(at, PostedMessage{{m}, toFocus, inputTime, mouse});
+    q.posted.insert(at, posted);
     return TRUE;
 }
 
@@ -263,7 +275,7 @@ std::shared_ptr<ThreadQueue> QueueForWindowLocked(HWND hwnd)
 // Posts to the queue that serves hwnd and wakes the waiting loops; keyboard input
 // (toFocus) goes to whichever window has the focus when it is taken from the queue.
 BOOL PostToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool toFocus, uint32_t inputTime = 0,
-                  bool mouse = false)
+                  bool mouse = false, bool ownKey = false)
 {
     BOOL ok;
     {
@@ -271,7 +283,7 @@ BOOL PostToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool to
         auto q = QueueForWindowLocked(hwnd);
         if (!q)
             return FALSE;
-        ok = PostToQueueLocked(*q, hwnd, message, wParam, lParam, toFocus, inputTime, mouse);
+        ok = PostToQueueLocked(*q, hwnd, message, wParam, lParam, toFocus, inputTime, mouse, ownKey);
     }
     gf::wait::NotifyAll();
     return ok;
@@ -370,9 +382,9 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 namespace gf::ui
 {
-BOOL PostKeyboardInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+BOOL PostKeyboardInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool ownKey)
 {
-    return PostToWindow(hwnd, message, wParam, lParam, true, t_inputTime);
+    return PostToWindow(hwnd, message, wParam, lParam, true, t_inputTime, false, ownKey);
 }
 
 BOOL PostMouseInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -390,6 +402,11 @@ bool MouseInputWaiting()
 void SetInputTime(uint32_t displayTime)
 {
     t_inputTime = displayTime;
+}
+
+uint32_t CurrentInputTime()
+{
+    return t_inputTime;
 }
 } // namespace gf::ui
 

@@ -102,6 +102,9 @@ struct PostedMessage : MSG
     bool toFocus = false;
     uint32_t inputTime = 0; // the display's time of the input it carries (0: none)
     bool mouse = false;     // mouse input, addressed when it came
+    // A character typed by a key that reached no window as a key (one with no virtual key
+    // here: é, ü, ß, a dead key's result, AZERTY's digits row): a keystroke of its own.
+    bool ownKey = false;
 };
 
 struct ThreadQueue
@@ -135,10 +138,17 @@ struct UiState
     std::array<BYTE, 256> keys{};      // key state as the retrieved messages saw it (GetKeyState)
     std::array<BYTE, 256> asyncKeys{}; // key state as input arrived (GetAsyncKeyState)
     UINT lastKeyTaken = 0; // the last key (not Shift, Ctrl or Alt) whose press was retrieved
+    // The key whose release was the last key input, and the display's time of it: a press of
+    // that key with the same time is the server's repeat (KeyInput).
+    UINT lastKeyUp = 0;
+    uint32_t lastKeyUpTime = 0;
     // A keystroke that chose a command (SpendKeystroke): its key, until it comes up, and
-    // whether the characters arriving now are still that key's.
+    // whether the characters arriving now are still that key's. Once its release came, the
+    // key waits for the next key: its own press repeating it (a release and a press of one
+    // time) is still the keystroke's; anything else ends it.
     UINT spentKey = 0;
     bool spentChars = false;
+    bool spentUp = false;
     // The last button press, for double-clicks.
     HWND lastClickWnd = nullptr;
     UINT lastClickMsg = 0;
@@ -206,11 +216,14 @@ HWND NextPaintWindowLocked(const ThreadQueue& q, HWND hwndFilter);
 void NoteRetrievedLocked(const MSG& msg);
 // Whether keyboard input arriving (in the order the keyboard gave it) is the rest of a
 // keystroke that chose a command, which nobody hears; notes its key state then (lock held).
-bool SpentLocked(const MSG& msg);
+bool SpentLocked(const PostedMessage& msg);
 // Posts keyboard input for the window that has the focus (or, without one, is active) when
 // the message is taken from the queue; hwnd, whose thread gets it, when no window of that
-// thread has the focus then. Takes the lock.
-BOOL PostKeyboardInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// thread has the focus then. `ownKey`: a character whose key reached no window as a key.
+// Takes the lock.
+BOOL PostKeyboardInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool ownKey = false);
+// The display's time of the input the calling thread hands over now (SetInputTime; 0: none).
+uint32_t CurrentInputTime();
 // Posts mouse input, in the order of the display's time set by SetInputTime.
 BOOL PostMouseInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Marks the frame of a window that has one for WM_NCPAINT.

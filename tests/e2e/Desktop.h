@@ -22,6 +22,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
@@ -546,6 +547,65 @@ public:
     {
         ReadyForKeys(where);
         XTestFakeKeyEvent(m_x, XKeysymToKeycode(m_x, sym), down ? True : False, CurrentTime);
+        XFlush(m_x);
+        return true;
+    }
+    // A key held down for `ms` as a slow hand holds it, then let go; the server repeats it
+    // meanwhile once the hold passes its repeat delay (see KeyRepeat). `look` is called at each
+    // event of the server's while the key is down (what the screen shows meanwhile).
+    bool HoldKeyFor(KeySym sym, int ms, const std::function<void()>& look = {},
+                    std::source_location where = std::source_location::current())
+    {
+        HoldKey(sym, true, where);
+        Until([&] {
+            if (look)
+                look();
+            return false;
+        }, ms, -1);
+        return HoldKey(sym, false, where);
+    }
+    // Whether the server repeats a key held down (switched on where it was off), and after how
+    // many milliseconds it starts.
+    bool KeyRepeat(unsigned* delayMs = nullptr)
+    {
+        XKeyboardState state{};
+        XGetKeyboardControl(m_x, &state);
+        if (state.global_auto_repeat != AutoRepeatModeOn)
+        {
+            XKeyboardControl on{};
+            on.auto_repeat_mode = AutoRepeatModeOn;
+            XChangeKeyboardControl(m_x, KBAutoRepeatMode, &on);
+            XGetKeyboardControl(m_x, &state);
+        }
+        unsigned delay = 0, interval = 0;
+        if (delayMs)
+            *delayMs = XkbGetAutoRepeatRate(m_x, XkbUseCoreKbd, &delay, &interval) ? delay : 0;
+        return state.global_auto_repeat == AutoRepeatModeOn;
+    }
+    // Types a character that no key of the server's keyboard map gives (an é on a US map), as
+    // a layout with such a key does: a key code that gives nothing is given the character
+    // first, and keeps it (the program reads the new map before the key, in the server's
+    // order). False where no key code is spare.
+    bool TypeUnmapped(KeySym sym, std::source_location where = std::source_location::current())
+    {
+        ReadyForKeys(where);
+        int first = 0, last = 0, per = 0;
+        XDisplayKeycodes(m_x, &first, &last);
+        KeySym* map = XGetKeyboardMapping(m_x, static_cast<KeyCode>(first), last - first + 1, &per);
+        if (!map)
+            return false;
+        int spare = 0;
+        for (int code = last; code >= first && !spare; --code)
+            if (std::all_of(map + (code - first) * per, map + (code - first + 1) * per,
+                            [](KeySym k) { return k == NoSymbol; }))
+                spare = code;
+        XFree(map);
+        if (!spare)
+            return false;
+        KeySym both[2] = {sym, sym};
+        XChangeKeyboardMapping(m_x, spare, 2, both, 1);
+        XTestFakeKeyEvent(m_x, static_cast<unsigned>(spare), True, CurrentTime);
+        XTestFakeKeyEvent(m_x, static_cast<unsigned>(spare), False, CurrentTime);
         XFlush(m_x);
         return true;
     }

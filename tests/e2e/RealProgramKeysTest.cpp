@@ -114,8 +114,8 @@ TEST_F(RealProgramKeys, KeyboardMenusWhateverLiesUnderThePointerAndAltAfterABox)
     m_desk.KeyWith(XK_Alt_L, XK_f);
     const std::optional<Rect> menu = m_desk.WaitForPopupNear(c + Point{4, 22});
     ASSERT_TRUE(menu) << "Alt+F opened no menu";
-    // "Save Project As..." is the tenth item: nine rows of 21 and two separators of 7 above
-    // it, under an edge of 3.
+    // "Save Project As..." is the eighth item: seven rows of 21 and two separators of 7 lie
+    // above it, under an edge of 3.
     ASSERT_GE(inSearchBox.y, menu->y + 164) << "the pointer does not rest over Save Project As";
     ASSERT_LT(inSearchBox.y, menu->y + 185) << "the pointer does not rest over Save Project As";
     auto blue = [&](int y) {
@@ -125,9 +125,17 @@ TEST_F(RealProgramKeys, KeyboardMenusWhateverLiesUnderThePointerAndAltAfterABox)
         return n;
     };
     EXPECT_TRUE(m_desk.WaitFor([&] { return blue(12) > (menu->w - 60) / 2; })) << "the menu's first item is not lit";
-    m_desk.Idle(300);
+    // Down, which the menu takes after whatever the pointer resting there told it, lights the
+    // second item; Up the first again.
+    m_desk.Key(XK_Down);
+    EXPECT_TRUE(m_desk.WaitFor([&] { return blue(33) > (menu->w - 60) / 2; }))
+        << "Down from the first item did not light the second";
     EXPECT_EQ(blue(174), 0) << "the item under the resting pointer is lit";
-    EXPECT_GT(blue(12), (menu->w - 60) / 2) << "the menu's first item went dark";
+    EXPECT_EQ(blue(12), 0) << "the menu's first item stayed lit";
+    m_desk.Key(XK_Up);
+    EXPECT_TRUE(m_desk.WaitFor([&] { return blue(12) > (menu->w - 60) / 2 && blue(33) == 0; }))
+        << "Up did not light the first item again";
+    EXPECT_EQ(blue(174), 0) << "the item under the resting pointer is lit";
     Shot("keys-06-file-menu-pointer-resting");
     m_desk.Key(XK_Return);
     EXPECT_TRUE(m_desk.WaitFor([&] { return GreyCount(m_desk.Pixels(browserButtons)) > 300; }))

@@ -1,9 +1,11 @@
 // A keystroke that chooses a command belongs to what it chose, whole: the character the key
 // types, its repeats while held and its release never reach the window the command opens
-// (a menu's item by its letter or Enter, a dialog's button by its underlined letter or
-// Enter). The screen hands the typed character over apart from the key, as the desktop's
+// (a menu's item by its letter or Enter, a dialog's button by its underlined letter, Enter or
+// Space). The screen hands the typed character over apart from the key, as the desktop's
 // text input does; a person holds a key for a tenth of a second or more, so the rest of the
-// keystroke often comes once the new window is up.
+// keystroke often comes once the new window is up, and a key held past the repeat delay
+// repeats: as presses of a key still down, or, where the X server's repeat cannot be told
+// from a release, as a release and a press with one time.
 #include "ProbeWindow.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
@@ -22,22 +24,40 @@ struct Input
     {
         Down, // a press, or a repeat of a key held down
         Up,
-        Char
+        Char,
+        OwnChar // a character whose key has no virtual key (é, ß): the key itself is never heard
     } kind;
-    char16_t key; // the key's letter (upper case; the character it types is lower case), or VK_RETURN
+    char16_t key;      // the key's letter (upper case; the character it types is lower case), VK_RETURN,
+                       // VK_SPACE; for OwnChar the character
+    uint32_t time = 0; // the X server's time of it (0: none); a release and a press of one time are a repeat
 };
 
 void Send(const std::vector<Input>& inputs)
 {
     for (const Input& in : inputs)
     {
-        if (in.kind == Input::Char)
+        gf::ui::SetInputTime(in.time);
+        if (in.kind == Input::OwnChar)
+            gf::ui::CharInput(in.key, true);
+        else if (in.kind == Input::Char)
             gf::ui::CharInput(in.key >= u'A' && in.key <= u'Z' ? static_cast<char16_t>(in.key + 32) : in.key);
         else if (in.kind == Input::Down)
             gf::testing::KeyDown(in.key);
         else
             gf::testing::KeyUp(in.key);
     }
+    gf::ui::SetInputTime(0);
+}
+
+// The keys whose presses a window heard, in order.
+std::u16string g_heard;
+WNDPROC g_boxProc = nullptr;
+
+LRESULT HearingBox(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)
+        g_heard += static_cast<char16_t>(wParam);
+    return CallWindowProc(g_boxProc, h, message, wParam, lParam);
 }
 
 std::u16string TextOf(HWND h)
@@ -64,6 +84,33 @@ protected:
     }
 };
 
+// Where the X server's repeat cannot be told from a release, a key held down repeats as a
+// release and a press with one time: for the program the key never went up, and each such
+// press is a repeat. A press at a later time is a new keystroke.
+TEST_F(Keystroke, AReleaseAndAPressOfOneTimeAreARepeatOfTheKeyHeld)
+{
+    HWND w = Make(nullptr, {0, 0, 100, 100});
+    SetActiveWindow(w);
+    SetFocus(w);
+    gf::testing::RunUntilIdle();
+    probe::Log().clear();
+    using I = Input;
+    Send({{I::Down, 'C', 100},
+          {I::Up, 'C', 760},
+          {I::Down, 'C', 760},
+          {I::Up, 'C', 800},
+          {I::Down, 'C', 800},
+          {I::Up, 'C', 1010},
+          {I::Down, 'C', 1200},
+          {I::Up, 'C', 1290}});
+    gf::testing::RunUntilIdle();
+    std::string heard; // d: a press, r: a repeat, u: a release
+    for (const probe::Seen& seen : probe::Log())
+        if (seen.hwnd == w && (seen.message == WM_KEYDOWN || seen.message == WM_KEYUP) && seen.wParam == 'C')
+            heard += seen.message == WM_KEYUP ? 'u' : (seen.lParam & (1 << 30)) ? 'r' : 'd';
+    EXPECT_EQ(heard, "drrudu");
+}
+
 // Chosen, the letter's keystroke goes on: the rest of it is the menu's, while what the user
 // types next (another key, or the same key pressed again) goes to the box the command opened.
 TEST_F(Keystroke, TheKeyThatChoosesAMenuItemIsTheMenusUntilItComesUp)
@@ -71,21 +118,29 @@ TEST_F(Keystroke, TheKeyThatChoosesAMenuItemIsTheMenusUntilItComesUp)
     struct Case
     {
         const char* what;
+        char16_t key;              // 'C' for "&Close", or VK_RETURN on the item lit by Down
         std::vector<Input> queued; // after the choosing press, before the menu takes it
         std::vector<Input> later;  // once the box has the focus
         const char16_t* typed;
+        const char16_t* heard; // the presses the box heard
     };
     using I = Input;
+    // Times as the X server gives them: the repeat delay 660 ms, then a repeat every 40 ms.
     const Case cases[] = {
         {"tapped: all of it queued",
+         'C',
          {{I::Char, 'C'}, {I::Up, 'C'}},
          {{I::Down, 'X'}, {I::Char, 'X'}, {I::Up, 'X'}},
-         u"x"},
+         u"x",
+         u"X"},
         {"held: the release comes later",
+         'C',
          {{I::Char, 'C'}},
          {{I::Up, 'C'}, {I::Down, 'X'}, {I::Char, 'X'}, {I::Up, 'X'}},
-         u"x"},
+         u"x",
+         u"X"},
         {"held long enough to repeat",
+         'C',
          {{I::Char, 'C'}},
          {{I::Down, 'C'},
           {I::Char, 'C'},
@@ -95,21 +150,90 @@ TEST_F(Keystroke, TheKeyThatChoosesAMenuItemIsTheMenusUntilItComesUp)
           {I::Down, 'X'},
           {I::Char, 'X'},
           {I::Up, 'X'}},
-         u"x"},
-        {"the character late, after the box came", {}, {{I::Char, 'C'}, {I::Up, 'C'}}, u""},
+         u"x",
+         u"X"},
+        {"held past the repeat delay, each repeat a release and a press of one time",
+         'C',
+         {{I::Char, 'C'}},
+         {{I::Up, 'C', 760},
+          {I::Down, 'C', 760},
+          {I::Char, 'C', 760},
+          {I::Up, 'C', 800},
+          {I::Down, 'C', 800},
+          {I::Char, 'C', 800},
+          {I::Up, 'C', 1010},
+          {I::Down, 'X', 1200},
+          {I::Char, 'X', 1200},
+          {I::Up, 'X', 1290}},
+         u"x",
+         u"X"},
+        {"let go, then pressed again a moment later",
+         'C',
+         {{I::Char, 'C'}},
+         {{I::Up, 'C', 760}, {I::Down, 'C', 900}, {I::Char, 'C', 900}, {I::Up, 'C', 990}},
+         u"c",
+         u"C"},
+        {"held, a character of a key without a virtual key typed meanwhile",
+         'C',
+         {{I::Char, 'C'}},
+         {{I::Down, 'C'},
+          {I::Char, 'C'},
+          {I::OwnChar, u'\u00E9'},
+          {I::Down, 'C'},
+          {I::Char, 'C'},
+          {I::OwnChar, u'\u00DF'},
+          {I::Up, 'C'}},
+         u"\u00E9\u00DF",
+         u""},
+        {"the character late, after the box came", 'C', {}, {{I::Char, 'C'}, {I::Up, 'C'}}, u"", u""},
         {"another key pressed while it is held",
+         'C',
          {{I::Char, 'C'}},
          {{I::Down, 'X'}, {I::Char, 'X'}, {I::Up, 'C'}, {I::Up, 'X'}},
-         u"x"},
+         u"x",
+         u"X"},
         {"pressed again once let go",
+         'C',
          {{I::Char, 'C'}, {I::Up, 'C'}},
          {{I::Down, 'C'}, {I::Char, 'C'}, {I::Up, 'C'}},
-         u"c"},
-        {"Enter", {{I::Up, VK_RETURN}}, {{I::Down, 'X'}, {I::Char, 'X'}, {I::Up, 'X'}}, u"x"},
+         u"c",
+         u"C"},
+        {"Enter",
+         VK_RETURN,
+         {{I::Up, VK_RETURN}},
+         {{I::Down, 'X'}, {I::Char, 'X'}, {I::Up, 'X'}},
+         u"x",
+         u"X"},
+        {"Enter held past the repeat delay",
+         VK_RETURN,
+         {},
+         {{I::Down, VK_RETURN},
+          {I::Down, VK_RETURN},
+          {I::Up, VK_RETURN},
+          {I::Down, 'X'},
+          {I::Char, 'X'},
+          {I::Up, 'X'}},
+         u"x",
+         u"X"},
+        {"Enter held past the repeat delay, each repeat a release and a press of one time",
+         VK_RETURN,
+         {},
+         {{I::Up, VK_RETURN, 760},
+          {I::Down, VK_RETURN, 760},
+          {I::Up, VK_RETURN, 800},
+          {I::Down, VK_RETURN, 800},
+          {I::Up, VK_RETURN, 1010},
+          {I::Down, 'X', 1200},
+          {I::Char, 'X', 1200},
+          {I::Up, 'X', 1290}},
+         u"x",
+         u"X"},
     };
     HWND owner = Make(nullptr, {0, 0, 300, 200});
     HWND box = CreateWindowEx(0, u"Edit", u"", WS_CHILD | WS_VISIBLE, 10, 10, 200, 20, owner, nullptr,
                               nullptr, nullptr);
+    g_boxProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtr(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HearingBox)));
     HMENU menu = CreatePopupMenu();
     AppendMenu(menu, MF_STRING, 7, u"&Close");
     for (const Case& c : cases)
@@ -119,18 +243,20 @@ TEST_F(Keystroke, TheKeyThatChoosesAMenuItemIsTheMenusUntilItComesUp)
         SetActiveWindow(owner);
         SetFocus(owner);
         gf::testing::RunUntilIdle();
-        const char16_t key = c.queued.size() && c.queued.back().key == VK_RETURN ? VK_RETURN : 'C';
-        if (key == VK_RETURN)
+        if (c.key == VK_RETURN)
             gf::testing::KeyDown(VK_DOWN), gf::testing::KeyUp(VK_DOWN);
-        gf::testing::KeyDown(key);
+        gf::testing::KeyDown(c.key);
         Send(c.queued);
         ASSERT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 20, 20, 0, owner, nullptr), 7);
         // The command opens a box that takes typing.
         SetFocus(box);
+        g_heard.clear();
         Send(c.later);
         gf::testing::RunUntilIdle();
         EXPECT_EQ(TextOf(box), c.typed);
-        EXPECT_GE(GetKeyState(key), 0) << "the key is still down for the program";
+        EXPECT_EQ(g_heard, c.heard);
+        EXPECT_GE(GetKeyState(c.key), 0) << "the key is still down for the program";
+        gf::testing::ResetInput();
     }
     DestroyMenu(menu);
 }
@@ -222,18 +348,73 @@ TEST_F(Keystroke, AButtonPressedByKeyOpensADialogThatHearsNothingOfTheKey)
     struct Case
     {
         const char* what;
-        bool alt;
-        UINT key;
-        std::vector<Input> rest;
+        bool alt;                 // Alt held through the keystroke that presses "&Browse"
+        std::vector<Input> press; // the keystroke as far as it comes before the first dialog takes it
+        std::vector<Input> rest;  // what comes while the second dialog is up
+        const char16_t* named;    // what the second dialog's name box then holds
     };
     using I = Input;
     const Case cases[] = {
         // Alt still held as the second dialog comes: a repeat would press its "&Back".
-        {"Alt+B held to repeat", true, 'B', {{I::Down, 'B'}, {I::Char, 'B'}, {I::Up, 'B'}}},
+        {"Alt+B held to repeat",
+         true,
+         {{I::Down, 'B'}, {I::Char, 'B'}},
+         {{I::Down, 'B'}, {I::Char, 'B'}, {I::Up, 'B'}},
+         u""},
         // The letter alone (no box has the focus): a repeat would type into the name box.
-        {"B held to repeat", false, 'B', {{I::Down, 'B'}, {I::Char, 'B'}, {I::Up, 'B'}}},
+        {"B held to repeat",
+         false,
+         {{I::Down, 'B'}, {I::Char, 'B'}},
+         {{I::Down, 'B'}, {I::Char, 'B'}, {I::Up, 'B'}},
+         u""},
+        {"B held past the repeat delay, each repeat a release and a press of one time",
+         false,
+         {{I::Down, 'B', 100}, {I::Char, 'B', 100}},
+         {{I::Up, 'B', 760},
+          {I::Down, 'B', 760},
+          {I::Char, 'B', 760},
+          {I::Up, 'B', 800},
+          {I::Down, 'B', 800},
+          {I::Char, 'B', 800},
+          {I::Up, 'B', 1010}},
+         u""},
+        {"B held, characters of keys without a virtual key typed meanwhile",
+         false,
+         {{I::Down, 'B'}, {I::Char, 'B'}},
+         {{I::Down, 'B'},
+          {I::Char, 'B'},
+          {I::OwnChar, u'\u00FC'},
+          {I::Down, 'B'},
+          {I::Char, 'B'},
+          {I::Up, 'B'}},
+         u"\u00FC"},
         // Enter on the default button: a repeat would press the second dialog's OK.
-        {"Enter held to repeat", false, VK_RETURN, {{I::Down, VK_RETURN}, {I::Up, VK_RETURN}}},
+        {"Enter held to repeat",
+         false,
+         {{I::Down, VK_RETURN}},
+         {{I::Down, VK_RETURN}, {I::Up, VK_RETURN}},
+         u""},
+        {"Enter held past the repeat delay, each repeat a release and a press of one time",
+         false,
+         {{I::Down, VK_RETURN, 100}},
+         {{I::Up, VK_RETURN, 760},
+          {I::Down, VK_RETURN, 760},
+          {I::Up, VK_RETURN, 800},
+          {I::Down, VK_RETURN, 800},
+          {I::Up, VK_RETURN, 1010}},
+         u""},
+        // Space on the focused button presses it as it comes up: where that release was half
+        // of a repeat, the rest of the hold would type spaces into the name box.
+        {"Space held past the repeat delay, each repeat a release and a press of one time",
+         false,
+         {{I::Down, VK_SPACE, 100}, {I::Char, u' ', 100}, {I::Up, VK_SPACE, 760}},
+         {{I::Down, VK_SPACE, 760},
+          {I::Char, u' ', 760},
+          {I::Up, VK_SPACE, 800},
+          {I::Down, VK_SPACE, 800},
+          {I::Char, u' ', 800},
+          {I::Up, VK_SPACE, 1010}},
+         u""},
     };
     for (const Case& c : cases)
     {
@@ -249,19 +430,18 @@ TEST_F(Keystroke, AButtonPressedByKeyOpensADialogThatHearsNothingOfTheKey)
         g_rest = c.rest;
         if (c.alt)
             gf::testing::KeyDown(VK_MENU);
-        gf::testing::KeyDown(c.key);
-        if (c.key != VK_RETURN)
-            gf::ui::CharInput(static_cast<char16_t>(c.key + 32));
+        Send(c.press);
         probe::PumpDialog(dlg);
         if (c.alt)
             gf::testing::KeyUp(VK_MENU);
         probe::PumpDialog(dlg);
         EXPECT_EQ(g_opened, 1);
-        EXPECT_EQ(g_named, u"");
+        EXPECT_EQ(g_named, c.named);
         EXPECT_TRUE(g_secondCommands.empty())
             << "the second dialog's button " << g_secondCommands[0] << " was pressed";
         DestroyWindow(dlg);
         gf::testing::RunUntilIdle();
+        gf::testing::ResetInput();
     }
 }
 } // namespace keystroke
