@@ -19,6 +19,7 @@
 // X defines macros (None, Status) that gtest uses as names: gtest comes first.
 #include "tests/e2e/StepFailure.h"
 #include "tests/support/Xvfb.h"
+#include "tests/e2e/ScreenPixels.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -53,35 +54,6 @@
 namespace desk
 {
 using X11Window = ::Window;
-
-struct Point
-{
-    int x = 0;
-    int y = 0;
-    Point operator+(Point o) const { return {x + o.x, y + o.y}; }
-};
-
-struct Rect
-{
-    int x = 0, y = 0, w = 0, h = 0;
-    Point At(int dx, int dy) const { return {x + dx, y + dy}; }
-    // A point measured from the right and bottom edges.
-    Point FromEnd(int dx, int dy) const { return {x + w - dx, y + h - dy}; }
-    bool Contains(Point p) const { return p.x >= x && p.y >= y && p.x < x + w && p.y < y + h; }
-};
-
-struct Rgb
-{
-    int r = 0, g = 0, b = 0;
-    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
-    bool operator!=(const Rgb& o) const { return !(*this == o); }
-};
-
-// The sum of the channels' differences.
-inline int Distance(Rgb a, Rgb b)
-{
-    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
-}
 
 constexpr int kDefaultWaitMs = 15000;
 // For the program's first window: a process starting on a loaded machine (its libraries read,
@@ -800,68 +772,13 @@ public:
 
     // --- Screen ---
 
-    Rgb Pixel(Point p)
-    {
-        XImage* img = XGetImage(m_x, m_root, p.x, p.y, 1, 1, AllPlanes, ZPixmap);
-        if (!img)
-            return {-1, -1, -1};
-        const unsigned long v = XGetPixel(img, 0, 0);
-        XDestroyImage(img);
-        return {static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF)};
-    }
+    Rgb Pixel(Point p) { return ReadPixel(m_x, m_root, p); }
     // The pixels of a rectangle of the screen, row by row.
-    std::vector<Rgb> Pixels(Rect r)
-    {
-        std::vector<Rgb> out;
-        if (r.w <= 0 || r.h <= 0)
-            return out;
-        XImage* img = XGetImage(m_x, m_root, r.x, r.y, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h),
-                                AllPlanes, ZPixmap);
-        if (!img)
-            return out;
-        out.reserve(static_cast<size_t>(r.w) * r.h);
-        for (int y = 0; y < r.h; ++y)
-            for (int x = 0; x < r.w; ++x)
-            {
-                const unsigned long v = XGetPixel(img, x, y);
-                out.push_back({static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF),
-                               static_cast<int>(v & 0xFF)});
-            }
-        XDestroyImage(img);
-        return out;
-    }
+    std::vector<Rgb> Pixels(Rect r) { return ReadPixels(m_x, m_root, r); }
     // How many different colours the pixels have, counted up to 8.
-    static int Colours(const std::vector<Rgb>& px)
-    {
-        std::vector<Rgb> seen;
-        for (const Rgb& c : px)
-            if (std::find(seen.begin(), seen.end(), c) == seen.end())
-            {
-                seen.push_back(c);
-                if (seen.size() >= 8)
-                    break;
-            }
-        return static_cast<int>(seen.size());
-    }
+    static int Colours(const std::vector<Rgb>& px) { return CountColours(px); }
     // The whole screen as a Cairo picture (the caller destroys it); null where it cannot be read.
-    cairo_surface_t* CaptureScreen()
-    {
-        XWindowAttributes a{};
-        XGetWindowAttributes(m_x, m_root, &a);
-        XImage* img = XGetImage(m_x, m_root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-        if (!img)
-            return nullptr;
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, a.width, a.height);
-        unsigned char* data = cairo_image_surface_get_data(s);
-        const int stride = cairo_image_surface_get_stride(s);
-        for (int y = 0; y < a.height; ++y)
-            for (int x = 0; x < a.width; ++x)
-                reinterpret_cast<uint32_t*>(data + size_t(y) * stride)[x] =
-                    static_cast<uint32_t>(XGetPixel(img, x, y) & 0xFFFFFF);
-        cairo_surface_mark_dirty(s);
-        XDestroyImage(img);
-        return s;
-    }
+    cairo_surface_t* CaptureScreen() { return ReadScreen(m_x, m_root); }
     // Writes the whole screen as a PNG.
     bool Screenshot(const std::string& path)
     {
