@@ -128,6 +128,20 @@ bool SelectPage(TIFF* t, UINT32 page)
     return TIFFSetDirectory(t, tdir_t(page)) != 0;
 }
 
+// Opens the source at `page` and, with `layout`, reads that page's layout; the library's
+// error code, IS_ERR_OK when `t` is ready.
+UINT32 OpenPage(IS5Source* src, UINT32 page, TiffPtr& t, TiffLayout* layout = nullptr)
+{
+    t = OpenRead(src);
+    if (!t)
+        return IS_ERR_BADFILE;
+    if (!SelectPage(t.get(), page))
+        return IS_ERR_NOPAGE;
+    if (layout && !ReadLayout(t.get(), *layout))
+        return IS_ERR_BADFILE;
+    return IS_ERR_OK;
+}
+
 void Unpremultiply(BYTE* rgba, uint64_t pixels)
 {
     for (uint64_t i = 0; i < pixels; ++i, rgba += 4)
@@ -579,14 +593,10 @@ BOOL _is5_GetTIFFDims(HISSRC source, UINT32 page, UINT32* width, UINT32* height,
 {
     if (!source)
         return Fail(IS_ERR_BADPARAM);
-    TiffPtr t = OpenRead(source);
-    if (!t)
-        return Fail(IS_ERR_BADFILE);
-    if (!SelectPage(t.get(), page))
-        return Fail(IS_ERR_NOPAGE);
+    TiffPtr t;
     TiffLayout l;
-    if (!ReadLayout(t.get(), l))
-        return Fail(IS_ERR_BADFILE);
+    if (const UINT32 error = OpenPage(source, page, t, &l))
+        return Fail(error);
     if (res)
     {
         float x = 0, y = 0;
@@ -611,14 +621,10 @@ BYTE* _is5_ReadTIFF(HISSRC source, UINT32* width, UINT32* height, UINT32 bpp, RG
     std::vector<BYTE> rawTile;
     try
     {
-        TiffPtr t = OpenRead(source);
-        if (!t)
-            return FailBits(IS_ERR_BADFILE);
-        if (!SelectPage(t.get(), page))
-            return FailBits(IS_ERR_NOPAGE);
+        TiffPtr t;
         TiffLayout l;
-        if (!ReadLayout(t.get(), l))
-            return FailBits(IS_ERR_BADFILE);
+        if (const UINT32 error = OpenPage(source, page, t, &l))
+            return FailBits(error);
         uint16_t compression = COMPRESSION_NONE;
         TIFFGetFieldDefaulted(t.get(), TIFFTAG_COMPRESSION, &compression);
         // A code this build cannot decode gives nothing but blank rows: the picture is lost.
@@ -670,11 +676,9 @@ UINT32 _is5_GetTIFFOrientation(HISSRC source, UINT32 page)
 {
     if (!source)
         return Fail(IS_ERR_BADPARAM);
-    TiffPtr t = OpenRead(source);
-    if (!t)
-        return Fail(IS_ERR_BADFILE);
-    if (!SelectPage(t.get(), page))
-        return Fail(IS_ERR_NOPAGE);
+    TiffPtr t;
+    if (const UINT32 error = OpenPage(source, page, t))
+        return Fail(error);
     uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(t.get(), TIFFTAG_ORIENTATION, &orientation);
     source->SeekTo(0);
