@@ -107,14 +107,20 @@ TEST_F(RealProgramTyping, TheLetterOfNewProjectLeavesTheQuestionWaiting)
         ASSERT_TRUE(m_desk.Viewable(question)) << "the question went without an answer from the user";
         ASSERT_GE(lit, 0) << "the question shows no button lit";
         ASSERT_TRUE(m_desk.Key(XK_Tab));
+        // Between the light going out on one button and coming on on the next, the question may
+        // show none lit for a moment: the wait is for the next one lit (or the question gone).
+        int next = -1;
         m_desk.WaitFor([&] {
-            const int now = m_desk.Viewable(question) ? LitButton(question) : -1;
-            return now < 0 || now != lit;
+            if (!m_desk.Viewable(question))
+                return true;
+            next = LitButton(question);
+            return next >= 0 && next != lit;
         });
         Shot(holdMs > 600 ? "keys-14-question-waits-after-a-long-hold" : "keys-11-question-waits");
         EXPECT_TRUE(m_desk.Viewable(question) && m_desk.ActiveWindow() == question)
             << "the question went without an answer from the user";
-        EXPECT_GE(LitButton(question), 0) << "Tab lit no button";
+        EXPECT_GE(next, 0) << "Tab lit no button";
+        EXPECT_NE(next, lit) << "Tab moved the light to no other button";
         m_desk.Key(XK_Escape);
         EXPECT_TRUE(m_desk.WaitForWindowGone(question));
         EXPECT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(added), empty) > 30; }))
