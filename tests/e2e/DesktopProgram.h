@@ -99,6 +99,25 @@ public:
     }
     const std::string& Output() const { return m_output; }
     pid_t Pid() const { return m_pid; }
+    // Where each thread of the program still running stands (gdb's backtraces), for a failure
+    // report of a program that never showed what the test waited for.
+    std::string Stacks()
+    {
+        if (!Running())
+            return "";
+        const std::string command = "timeout 60 gdb -nx -batch -p " + std::to_string(m_pid) +
+                                    " -ex 'thread apply all bt 40' 2>&1";
+        std::string text;
+        if (FILE* pipe = popen(command.c_str(), "r"))
+        {
+            char buffer[4096];
+            for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+                text.append(buffer, n);
+            if (pclose(pipe) != 0 && text.empty())
+                text = "(gdb could not be run)";
+        }
+        return text;
+    }
     // Whether the program is still there (it has neither ended nor been ended).
     bool Running()
     {

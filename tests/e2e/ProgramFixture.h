@@ -84,6 +84,8 @@ protected:
             for (const std::string& kept : m_desk.SaveKeptScreens(shot.substr(0, shot.size() - 4)))
                 std::printf("screen where a wait ran out: %s\n", kept.c_str());
             std::printf("program output:\n%s\n", m_app ? m_app->Output().c_str() : "");
+            if (m_app && m_app->Running())
+                std::printf("the program's threads at the failure:\n%s\n", m_app->Stacks().c_str());
         }
     }
     // Saves a picture of the step when GF_E2E_SHOTS names a folder.
