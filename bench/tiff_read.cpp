@@ -4,9 +4,10 @@
 // with alpha, at 32. MP/s is megapixels read a second of wall time.
 //
 // Beside ours, the same files through plain libtiff: TIFFReadRGBAImage (its RGBA reader)
-// and a TIFFReadEncodedStrip/Tile loop (the decode alone, samples left as stored); and,
-// when built with libvips, libvips' decode of the whole picture into memory (samples as
-// stored). GF_THREADS sets our threads, VIPS_CONCURRENCY libvips'.
+// and a TIFFReadEncodedStrip/Tile loop (the decode alone, samples left as stored), on one
+// thread; and, when built with libvips, libvips' decode of the whole picture into memory
+// (samples as stored). Every read, ours and the peers', fills a block of its own, as a
+// picture opened does. GF_THREADS sets our threads, VIPS_CONCURRENCY libvips'.
 //
 // GF_BENCH_TIFF_DIR names a folder to write the files into and keep (so that other
 // programs can read the same files); without it they go into a temporary folder that is
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <tiffio.h>
 #include <unistd.h>
@@ -261,16 +263,16 @@ void BM_LibtiffRgba(benchmark::State& state, Case c)
     const std::string path = TheFiles().Path(c);
     if (path.empty())
         return state.SkipWithError("the file could not be written");
-    std::vector<uint32_t> raster(size_t(kW) * kH);
     for (auto _ : state)
     {
+        std::unique_ptr<uint32_t[]> raster(new uint32_t[size_t(kW) * kH]);
         TIFF* t = TIFFOpen(path.c_str(), "r");
-        const bool ok = t && TIFFReadRGBAImageOriented(t, kW, kH, raster.data(), ORIENTATION_TOPLEFT, 1);
+        const bool ok = t && TIFFReadRGBAImageOriented(t, kW, kH, raster.get(), ORIENTATION_TOPLEFT, 1);
         if (t)
             TIFFClose(t);
         if (!ok)
             return state.SkipWithError("the read failed");
-        benchmark::DoNotOptimize(raster.data());
+        benchmark::DoNotOptimize(raster.get());
     }
     Report(state);
 }
@@ -280,7 +282,6 @@ void BM_LibtiffDecode(benchmark::State& state, Case c)
     const std::string path = TheFiles().Path(c);
     if (path.empty())
         return state.SkipWithError("the file could not be written");
-    std::vector<BYTE> out;
     for (auto _ : state)
     {
         TIFF* t = TIFFOpen(path.c_str(), "r");
@@ -289,7 +290,7 @@ void BM_LibtiffDecode(benchmark::State& state, Case c)
         const bool tiled = TIFFIsTiled(t);
         const uint32_t n = tiled ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
         const tmsize_t chunk = tiled ? TIFFTileSize(t) : TIFFStripSize(t);
-        out.resize(size_t(chunk) * n);
+        std::unique_ptr<BYTE[]> out(new BYTE[size_t(chunk) * n]);
         bool ok = true;
         for (uint32_t i = 0; i < n && ok; ++i)
             ok = (tiled ? TIFFReadEncodedTile(t, i, &out[size_t(chunk) * i], chunk)
@@ -297,7 +298,7 @@ void BM_LibtiffDecode(benchmark::State& state, Case c)
         TIFFClose(t);
         if (!ok)
             return state.SkipWithError("the read failed");
-        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(out.get());
     }
     Report(state);
 }
