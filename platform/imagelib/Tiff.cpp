@@ -682,16 +682,38 @@ BYTE* ReadIndexed(TIFF* t, const TiffLayout& l, UINT32 bpp, RGBQUAD* palette, bo
         const BYTE c[4] = {colours[i].rgbRed, colours[i].rgbGreen, colours[i].rgbBlue, 255};
         std::memcpy(&packed[i], c, 4);
     }
+    // The grey of 16-bit samples narrowed to 8 bits, as R, G, B, 255.
+    uint32_t greys[256];
+    for (unsigned i = 0; i < 256; ++i)
+    {
+        const BYTE g = l.photometric == PHOTOMETRIC_MINISWHITE ? BYTE(255 - i) : BYTE(i);
+        const BYTE c[4] = {g, g, g, 255};
+        std::memcpy(&greys[i], c, 4);
+    }
     const auto convert = [&](uint32_t y, const BYTE* in)
     {
         if (!block.Hold(y + 1, band))
             return grew = false;
         BYTE* out = block.Row(y);
-        if (l.bps == 8 && bpp == 8)
+        if (wideGrey)
+        {
+            constexpr uint32_t kRun = 1024;
+            BYTE narrow[kRun];
+            for (uint32_t x = 0; x < l.w; x += kRun)
+            {
+                const uint32_t n = std::min(kRun, l.w - x);
+                NarrowSamples(in + 2 * uint64_t(x), narrow, n);
+                if (outBytes == 3)
+                    ColourRow<3>(narrow, out + 3 * uint64_t(x), n, greys);
+                else
+                    ColourRow<4>(narrow, out + 4 * uint64_t(x), n, greys);
+            }
+        }
+        else if (l.bps == 8 && bpp == 8)
             std::memcpy(out, in, l.w);
-        else if (l.bps == 8 && !wideGrey && outBytes == 3)
+        else if (l.bps == 8 && outBytes == 3)
             ColourRow<3>(in, out, l.w, packed);
-        else if (l.bps == 8 && !wideGrey && outBytes == 4)
+        else if (l.bps == 8 && outBytes == 4)
             ColourRow<4>(in, out, l.w, packed);
         else if (bpp == 1)
             for (uint64_t i = 0; i < rowBytes; ++i)
@@ -702,18 +724,7 @@ BYTE* ReadIndexed(TIFF* t, const TiffLayout& l, UINT32 bpp, RGBQUAD* palette, bo
         else
             for (uint32_t x = 0; x < l.w; ++x, out += outBytes)
             {
-                RGBQUAD c;
-                if (wideGrey)
-                {
-                    uint16_t v = 0;
-                    std::memcpy(&v, in + 2 * uint64_t(x), 2);
-                    BYTE g = To8Bits(v);
-                    if (l.photometric == PHOTOMETRIC_MINISWHITE)
-                        g = BYTE(255 - g);
-                    c = RGBQUAD{g, g, g, 0};
-                }
-                else
-                    c = colours[PackedSample(in, x, l.bps)];
+                const RGBQUAD c = colours[PackedSample(in, x, l.bps)];
                 out[0] = c.rgbRed;
                 out[1] = c.rgbGreen;
                 out[2] = c.rgbBlue;
