@@ -1,7 +1,8 @@
 // TIFF reads of 6000 x 4000 pictures, as a photo saved as TIFF is opened: each file is
 // written once into a temporary folder at start (by libtiff, in the layouts other programs
 // write), then read through _is5_ReadTIFF from a file source, at 24 bits and, for the file
-// with alpha, at 32. MP/s is megapixels read a second of wall time.
+// with alpha, at 32; the grey file at 8 bits too. MP/s is megapixels read a second of
+// wall time.
 //
 // Beside ours, the same files through plain libtiff: TIFFReadRGBAImage (its RGBA reader)
 // and a TIFFReadEncodedStrip/Tile loop (the decode alone, samples left as stored), on one
@@ -349,6 +350,8 @@ GF_TIFF_CASE(rgb8_deflate_tiles_24, Case::Rgb8DeflateTiles, 24);
 GF_TIFF_CASE(rgba16_24, Case::Rgba16, 24);
 GF_TIFF_CASE(rgba16_32, Case::Rgba16, 32);
 GF_TIFF_CASE(grey8_24, Case::Grey8, 24);
+// Grey kept grey, as libvips keeps it.
+GF_TIFF_CASE(grey8_8, Case::Grey8, 8);
 
 #define GF_TIFF_PEER(bm, name, c) BENCHMARK_CAPTURE(bm, name, c)->Unit(benchmark::kMillisecond)->UseRealTime()
 GF_TIFF_PEER(BM_LibtiffRgba, rgb8, Case::Rgb8);
