@@ -2,13 +2,20 @@
 // destinations. libtiff reports errors by return values; its messages are swallowed by
 // per-handle handlers so that nothing is printed and no global state is touched.
 
+#include "platform/base/Parallel.h"
 #include "platform/imagelib/ImageLibIo.h"
 #include "platform/imagelib/TiffChunks.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <tiffio.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using namespace gf::imagelib;
 using gf::imagelib::tiff::TiffLayout;
@@ -229,28 +236,40 @@ uint32_t BandRows(TIFF* t, const TiffLayout& l)
     return std::clamp<uint32_t>(rows, 1, l.h);
 }
 
-// Hands the picture's rows to `row` in order, each packed as the file holds its samples
-// (at least TIFFScanlineSize bytes), whether the file keeps them in strips or in tiles.
+// Strips, or rows of tiles, of the picture: what the file decodes at once.
+uint32_t BandCount(TIFF* t, const TiffLayout& l)
+{
+    const uint32_t band = BandRows(t, l);
+    return (l.h - 1) / band + 1;
+}
+
+// Hands rows of the picture to `row`, in order, each packed as the file holds its samples
+// (at least TIFFScanlineSize bytes), whether the file keeps them in strips or in tiles:
+// those of bands (strips, or rows of tiles) [firstBand, endBand), all of them by default.
 // Strips are read a row at a time, or with `wholeStrips` a strip at a time (some codecs,
 // JBIG's among them, decode only whole strips). False when the file's data fails.
-template <typename Row> bool ForEachPackedRow(TIFF* t, const TiffLayout& l, bool wholeStrips, Row row)
+template <typename Row>
+bool ForEachPackedRow(TIFF* t, const TiffLayout& l, bool wholeStrips, Row row, uint32_t firstBand = 0,
+                      uint32_t endBand = UINT32_MAX)
 {
     std::vector<BYTE> scratch;
     const tmsize_t sl = TIFFScanlineSize(t);
     if (sl <= 0)
         return false;
+    const uint32_t band = BandRows(t, l);
+    const uint32_t top = uint32_t(std::min<uint64_t>(uint64_t(firstBand) * band, l.h));
+    const uint32_t bottom = uint32_t(std::min<uint64_t>(uint64_t(endBand) * band, l.h));
     if (!l.tiled && !wholeStrips)
     {
         scratch.resize(size_t(sl));
-        for (uint32_t y = 0; y < l.h; ++y)
+        for (uint32_t y = top; y < bottom; ++y)
             if (TIFFReadScanline(t, scratch.data(), y, 0) < 0 || !row(y, scratch.data()))
                 return false;
         return true;
     }
     if (!l.tiled)
     {
-        const uint32_t band = BandRows(t, l);
-        for (uint32_t y0 = 0; y0 < l.h; y0 += band)
+        for (uint32_t y0 = top; y0 < bottom; y0 += band)
         {
             const uint32_t rows = std::min(band, l.h - y0);
             const tmsize_t want = tmsize_t(rows) * sl;
@@ -275,16 +294,20 @@ template <typename Row> bool ForEachPackedRow(TIFF* t, const TiffLayout& l, bool
     const uint32_t across = (l.w + tw - 1) / tw;
     const uint64_t bandRow = std::max<uint64_t>(uint64_t(across) * uint64_t(tileRow), uint64_t(sl));
     std::vector<BYTE> tile(static_cast<size_t>(tileBytes));
-    for (uint32_t y0 = 0; y0 < l.h; y0 += th)
+    const uint64_t tileBits = uint64_t(tw) * l.bps * l.spp;
+    for (uint32_t y0 = top; y0 < bottom; y0 += th)
     {
         const uint32_t rows = std::min(th, l.h - y0);
-        scratch.assign(size_t(bandRow * rows), 0);
+        // Tiles of whole bytes cover the band's rows; others are laid onto zeros.
+        if (tileBits % 8 != 0 || bandRow > uint64_t(across) * uint64_t(tileRow))
+            scratch.assign(size_t(bandRow * rows), 0);
+        else
+            scratch.resize(size_t(bandRow * rows));
         for (uint32_t i = 0; i < across; ++i)
         {
             const uint32_t x0 = i * tw;
             if (TIFFReadTile(t, tile.data(), x0, y0, 0, 0) < 0)
                 return false;
-            const uint64_t tileBits = uint64_t(tw) * l.bps * l.spp;
             const uint64_t at = uint64_t(x0) * l.bps * l.spp;
             for (uint32_t r = 0; r < rows; ++r)
             {
@@ -303,6 +326,138 @@ template <typename Row> bool ForEachPackedRow(TIFF* t, const TiffLayout& l, bool
                 return false;
     }
     return true;
+}
+
+// The page being read and the source it is read from, so that other threads can open it
+// too; with `rawTileBuffer`, libtiff's raw buffer is given the size of one tile, as
+// _is5_ReadTIFF gives it on the first handle.
+struct PageSource
+{
+    IS5Source* src;
+    UINT32 page;
+    bool rawTileBuffer;
+    // The codec decodes each strip or tile on its own, wherever the reading starts: other
+    // threads may read some of them.
+    bool shared;
+};
+
+bool SharesStrips(uint16_t compression)
+{
+    switch (compression)
+    {
+    case COMPRESSION_NONE:
+    case COMPRESSION_LZW:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_PACKBITS:
+    case COMPRESSION_ZSTD:
+    case COMPRESSION_LZMA:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// One thread's view of a source that several threads read: a position of its own, and
+// the bytes from there read ahead a window at a time, each read of the source made whole
+// under the lock the threads share. A thread reads its strips or tiles where they lie one
+// after another, so that most of its reads are served from the window.
+class SharedSource final : public IS5Source
+{
+public:
+    SharedSource(IS5Source* src, std::mutex& lock) : m_src(src), m_lock(lock)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_size = m_src->Size();
+    }
+    size_t Read(void* p, size_t n) override
+    {
+        if (n == 0)
+            return 0;
+        if (m_pos < m_windowAt || m_pos + n > m_windowAt + m_window.size())
+        {
+            if (n >= kWindowBytes)
+            {
+                const size_t got = ReadShared(p, n);
+                m_pos += got;
+                return got;
+            }
+            m_window.resize(kWindowBytes);
+            m_windowAt = m_pos;
+            m_window.resize(ReadShared(m_window.data(), kWindowBytes));
+        }
+        // Here m_pos lies in the window, at its start when the window was just read.
+        const size_t k = size_t(std::min<uint64_t>(n, m_windowAt + m_window.size() - m_pos));
+        if (k)
+            std::memcpy(p, m_window.data() + (m_pos - m_windowAt), k);
+        m_pos += k;
+        return k;
+    }
+    bool SeekTo(uint64_t pos) override
+    {
+        if (pos > m_size)
+            return false;
+        m_pos = pos;
+        return true;
+    }
+    uint64_t Tell() const override { return m_pos; }
+    uint64_t Size() const override { return m_size; }
+
+private:
+    static constexpr size_t kWindowBytes = 1 << 20;
+
+    size_t ReadShared(void* p, size_t n)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_src->SeekTo(m_pos) ? m_src->Read(p, n) : 0;
+    }
+
+    IS5Source* m_src;
+    std::mutex& m_lock;
+    uint64_t m_size = 0;
+    uint64_t m_pos = 0;
+    std::vector<BYTE> m_window;
+    uint64_t m_windowAt = 0;
+};
+
+// Pictures below this many bytes of samples are read on one thread: opening the page
+// again for another costs more than it saves.
+constexpr double kParallelMinBytes = 4 << 20;
+
+// ForEachPackedRow over the whole picture, a row at a time from strips, with bands of
+// strips or rows of tiles read on several threads, each through a handle of its own on
+// the same page of the source; `row` is then called from those threads, for rows of
+// different bands at once. The rows and what the read accepts are those of one thread.
+template <typename Row>
+bool ForEachPackedRowShared(TIFF* t, const TiffLayout& l, const PageSource& ps, Row row)
+{
+    const uint32_t bands = BandCount(t, l);
+    const double bytes = double(l.w) * l.h * l.spp * std::max<uint16_t>(l.bps, 8) / 8;
+    const int threads = gf::BandsFor(bands, 1, bytes, kParallelMinBytes);
+    if (threads <= 1)
+        return ForEachPackedRow(t, l, false, row);
+    std::mutex lock;
+    std::atomic<bool> ok{true};
+    gf::ParallelFor(bands, threads,
+                    [&](long long first, long long end)
+                    {
+                        SharedSource src(ps.src, lock);
+                        std::vector<BYTE> rawTile;
+                        TiffPtr own;
+                        if (OpenPage(&src, ps.page, own) != IS_ERR_OK)
+                            return ok.store(false);
+                        if (ps.rawTileBuffer)
+                        {
+                            rawTile.resize(size_t(TIFFTileSize64(own.get())));
+                            if (!TIFFReadBufferSetup(own.get(), rawTile.data(), tmsize_t(rawTile.size())))
+                                throw std::bad_alloc();
+                        }
+                        const auto going = [&](uint32_t y, const BYTE* in)
+                        { return ok.load() && row(y, in); };
+                        if (!ForEachPackedRow(own.get(), l, false, going, uint32_t(first), uint32_t(end)))
+                            ok.store(false);
+                    });
+    return ok.load();
 }
 
 using GlobalPtr = std::unique_ptr<BYTE, decltype(&GlobalFree)>;
@@ -353,10 +508,113 @@ BYTE* ReadRgbaBands(TIFF* t, const TiffLayout& l, UINT32 bpp, bool straighten, P
     return block.Release();
 }
 
-// A 16-bit sample as the nearest 8-bit value.
-BYTE To8Bits(uint16_t v)
+// A 16-bit sample as the nearest 8-bit value: (v * 255 + 32767) / 65535, the division
+// by 65535 as shifts and adds that give the same quotient for every sample.
+inline BYTE To8Bits(uint16_t v)
 {
-    return BYTE((uint32_t(v) * 255u + 32767u) / 65535u);
+    const uint32_t t = uint32_t(v) * 255u + 32767u;
+    return BYTE((t + (t >> 16) + 1) >> 16);
+}
+
+// Sample i of a row of 16-bit samples in the machine's order, as libtiff gives them.
+inline uint16_t Wide(const BYTE* row, uint64_t i)
+{
+    uint16_t v;
+    std::memcpy(&v, row + 2 * i, 2);
+    return v;
+}
+
+// A row of `w` pixels of 8-bit samples through a table of colours, each four bytes
+// R, G, B, 255 in memory order: three bytes a pixel out, or all four.
+template <unsigned OutBytes> void ColourRow(const BYTE* in, BYTE* out, uint32_t w, const uint32_t* colours)
+{
+    if (w == 0)
+        return;
+    // Four bytes a pixel at three apart: each pixel's fourth byte is the next one's first.
+    const uint32_t last = OutBytes == 3 ? w - 1 : w;
+    for (uint32_t x = 0; x < last; ++x)
+        std::memcpy(out + OutBytes * uint64_t(x), &colours[in[x]], 4);
+    if (OutBytes == 3)
+        std::memcpy(out + 3 * uint64_t(last), &colours[in[last]], 3);
+}
+
+// `n` 16-bit samples as the nearest 8-bit values. To8Bits(v) equals
+// (v * 65281 + 2^23) >> 24 for every v, and so ((v * 65281) >> 16) + 128) >> 8, which
+// takes sixteen bits a step: eight samples at a time.
+void NarrowSamples(const BYTE* in, BYTE* out, size_t n)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i k = _mm_set1_epi16(short(65281)), half = _mm_set1_epi16(128);
+    for (; i + 16 <= n; i += 16)
+    {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i + 16));
+        a = _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(a, k), half), 8);
+        b = _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(b, k), half), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = To8Bits(Wide(in, i));
+}
+
+// `n` pixels of 8-bit samples, `Spp` of them a pixel, as `OutBytes` a pixel: R, G, B and
+// the alpha, or 255 where there is none.
+template <unsigned Spp, unsigned OutBytes> void ReshapeRow(const BYTE* in, BYTE* out, uint32_t n)
+{
+    if constexpr (Spp == OutBytes)
+        std::memcpy(out, in, size_t(n) * OutBytes);
+    else
+    {
+        if (n == 0)
+            return;
+        // Four bytes a step; the byte past each pixel is the next one's first, and the last
+        // pixel is copied alone, so that nothing past either row is touched.
+        for (uint32_t x = 0; x + 1 < n; ++x)
+        {
+            std::memcpy(out + OutBytes * uint64_t(x), in + Spp * uint64_t(x), 4);
+            if constexpr (OutBytes == 4)
+                out[4 * uint64_t(x) + 3] = 255;
+        }
+        const uint64_t last = n - 1;
+        std::memcpy(out + OutBytes * last, in + Spp * last, 3);
+        if constexpr (OutBytes == 4)
+            out[4 * last + 3] = 255;
+    }
+}
+
+// A row of `w` RGB or RGBA pixels (`Spp` samples of 8 or 16 bits) as 8-bit R, G, B and,
+// with four bytes out, the alpha or 255. Wide samples are narrowed a run of pixels at a
+// time into a buffer on the stack.
+template <unsigned Spp, unsigned OutBytes, bool Wide16> void RgbRow(const BYTE* in, BYTE* out, uint32_t w)
+{
+    if constexpr (!Wide16)
+        ReshapeRow<Spp, OutBytes>(in, out, w);
+    else if constexpr (Spp == OutBytes)
+        NarrowSamples(in, out, size_t(w) * Spp);
+    else
+    {
+        constexpr uint32_t kRun = 1024;
+        BYTE narrow[kRun * Spp];
+        for (uint32_t x = 0; x < w; x += kRun)
+        {
+            const uint32_t n = std::min(kRun, w - x);
+            NarrowSamples(in + 2 * Spp * uint64_t(x), narrow, size_t(n) * Spp);
+            ReshapeRow<Spp, OutBytes>(narrow, out + OutBytes * uint64_t(x), n);
+        }
+    }
+}
+
+using RowConverter = void (*)(const BYTE* in, BYTE* out, uint32_t w);
+
+RowConverter RgbRowFor(unsigned spp, unsigned outBytes, bool wide)
+{
+    if (wide)
+        return spp == 3 ? (outBytes == 3 ? RgbRow<3, 3, true> : RgbRow<3, 4, true>)
+                        : (outBytes == 3 ? RgbRow<4, 3, true> : RgbRow<4, 4, true>);
+    return spp == 3 ? (outBytes == 3 ? RgbRow<3, 3, false> : RgbRow<3, 4, false>)
+                    : (outBytes == 3 ? RgbRow<4, 3, false> : RgbRow<4, 4, false>);
 }
 
 // The colours of a grey or palette file's sample values (2^bps of them, at most 256):
@@ -392,7 +650,8 @@ unsigned PackedSample(const BYTE* row, uint32_t x, unsigned bits)
 // Grey and palette files of one sample: 1 bit (bit 0 white, bit 1 black), 8-bit indexes
 // and the palette, or the colours of those at 24 or 32 bits; grey of 16 bits in colour
 // only. Every depth reads the same samples and the same colours.
-BYTE* ReadIndexed(TIFF* t, const TiffLayout& l, UINT32 bpp, RGBQUAD* palette, bool whole)
+BYTE* ReadIndexed(TIFF* t, const TiffLayout& l, UINT32 bpp, RGBQUAD* palette, bool whole,
+                  const PageSource& ps)
 {
     const bool paletted = l.photometric == PHOTOMETRIC_PALETTE;
     const bool grey = l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE;
@@ -416,41 +675,66 @@ BYTE* ReadIndexed(TIFF* t, const TiffLayout& l, UINT32 bpp, RGBQUAD* palette, bo
     const BYTE invert = bpp == 1 && l.photometric != PHOTOMETRIC_MINISWHITE ? 0xFF : 0;
     const uint32_t outBytes = bpp / 8;
     bool grew = true;
-    const bool read = ForEachPackedRow(t, l, !whole,
-                                       [&](uint32_t y, const BYTE* in)
-                                       {
-                                           if (!block.Hold(y + 1, band))
-                                               return grew = false;
-                                           BYTE* out = block.Row(y);
-                                           if (bpp == 1)
-                                               for (uint64_t i = 0; i < rowBytes; ++i)
-                                                   out[i] = BYTE(in[i] ^ invert);
-                                           else if (bpp == 8)
-                                               for (uint32_t x = 0; x < l.w; ++x)
-                                                   out[x] = BYTE(PackedSample(in, x, l.bps));
-                                           else
-                                               for (uint32_t x = 0; x < l.w; ++x, out += outBytes)
-                                               {
-                                                   RGBQUAD c;
-                                                   if (wideGrey)
-                                                   {
-                                                       uint16_t v = 0;
-                                                       std::memcpy(&v, in + 2 * uint64_t(x), 2);
-                                                       BYTE g = To8Bits(v);
-                                                       if (l.photometric == PHOTOMETRIC_MINISWHITE)
-                                                           g = BYTE(255 - g);
-                                                       c = RGBQUAD{g, g, g, 0};
-                                                   }
-                                                   else
-                                                       c = colours[PackedSample(in, x, l.bps)];
-                                                   out[0] = c.rgbRed;
-                                                   out[1] = c.rgbGreen;
-                                                   out[2] = c.rgbBlue;
-                                                   if (outBytes == 4)
-                                                       out[3] = 255;
-                                               }
-                                           return true;
-                                       });
+    // The colours of 8-bit samples as R, G, B, 255 in memory order.
+    uint32_t packed[256];
+    for (unsigned i = 0; i < 256; ++i)
+    {
+        const BYTE c[4] = {colours[i].rgbRed, colours[i].rgbGreen, colours[i].rgbBlue, 255};
+        std::memcpy(&packed[i], c, 4);
+    }
+    // The grey of 16-bit samples narrowed to 8 bits, as R, G, B, 255.
+    uint32_t greys[256];
+    for (unsigned i = 0; i < 256; ++i)
+    {
+        const BYTE g = l.photometric == PHOTOMETRIC_MINISWHITE ? BYTE(255 - i) : BYTE(i);
+        const BYTE c[4] = {g, g, g, 255};
+        std::memcpy(&greys[i], c, 4);
+    }
+    const auto convert = [&](uint32_t y, const BYTE* in)
+    {
+        if (!block.Hold(y + 1, band))
+            return grew = false;
+        BYTE* out = block.Row(y);
+        if (wideGrey)
+        {
+            constexpr uint32_t kRun = 1024;
+            BYTE narrow[kRun];
+            for (uint32_t x = 0; x < l.w; x += kRun)
+            {
+                const uint32_t n = std::min(kRun, l.w - x);
+                NarrowSamples(in + 2 * uint64_t(x), narrow, n);
+                if (outBytes == 3)
+                    ColourRow<3>(narrow, out + 3 * uint64_t(x), n, greys);
+                else
+                    ColourRow<4>(narrow, out + 4 * uint64_t(x), n, greys);
+            }
+        }
+        else if (l.bps == 8 && bpp == 8)
+            std::memcpy(out, in, l.w);
+        else if (l.bps == 8 && outBytes == 3)
+            ColourRow<3>(in, out, l.w, packed);
+        else if (l.bps == 8 && outBytes == 4)
+            ColourRow<4>(in, out, l.w, packed);
+        else if (bpp == 1)
+            for (uint64_t i = 0; i < rowBytes; ++i)
+                out[i] = BYTE(in[i] ^ invert);
+        else if (bpp == 8)
+            for (uint32_t x = 0; x < l.w; ++x)
+                out[x] = BYTE(PackedSample(in, x, l.bps));
+        else
+            for (uint32_t x = 0; x < l.w; ++x, out += outBytes)
+            {
+                const RGBQUAD c = colours[PackedSample(in, x, l.bps)];
+                out[0] = c.rgbRed;
+                out[1] = c.rgbGreen;
+                out[2] = c.rgbBlue;
+                if (outBytes == 4)
+                    out[3] = 255;
+            }
+        return true;
+    };
+    const bool read = whole && ps.shared ? ForEachPackedRowShared(t, l, ps, convert)
+                                         : ForEachPackedRow(t, l, !whole, convert);
     if (!grew)
         return nullptr;
     if (!read)
@@ -467,7 +751,7 @@ BYTE* ReadIndexed(TIFF* t, const TiffLayout& l, UINT32 bpp, RGBQUAD* palette, bo
 
 // RGB or RGBA of 8 or 16 bits, contiguous: the samples as stored, rows in the file's
 // order, strips or tiles alike. Stored colours stay as they are, whatever the alpha.
-BYTE* ReadRgbSamples(TIFF* t, const TiffLayout& l, UINT32 bpp, bool whole)
+BYTE* ReadRgbSamples(TIFF* t, const TiffLayout& l, UINT32 bpp, bool whole, const PageSource& ps)
 {
     const uint32_t outBytes = bpp / 8;
     PixelBlock block(uint64_t(l.w) * outBytes, l.h, whole);
@@ -476,30 +760,17 @@ BYTE* ReadRgbSamples(TIFF* t, const TiffLayout& l, UINT32 bpp, bool whole)
     if (TIFFScanlineSize64(t) < uint64_t(l.w) * l.spp * (l.bps / 8))
         return FailBits(IS_ERR_BADFILE);
     const uint32_t band = BandRows(t, l);
-    const bool wide = l.bps == 16;
+    const RowConverter rgbRow = RgbRowFor(l.spp, outBytes, l.bps == 16);
     bool grew = true;
-    const bool read = ForEachPackedRow(t, l, !whole,
-                                       [&](uint32_t y, const BYTE* in)
-                                       {
-                                           if (!block.Hold(y + 1, band))
-                                               return grew = false;
-                                           BYTE* out = block.Row(y);
-                                           for (uint32_t x = 0; x < l.w; ++x, out += outBytes)
-                                               for (uint32_t c = 0; c < outBytes; ++c)
-                                               {
-                                                   if (c == 3 && l.spp < 4)
-                                                   {
-                                                       out[c] = 255;
-                                                       continue;
-                                                   }
-                                                   const uint64_t i = uint64_t(x) * l.spp + c;
-                                                   uint16_t v = 0;
-                                                   if (wide)
-                                                       std::memcpy(&v, in + 2 * i, 2);
-                                                   out[c] = wide ? To8Bits(v) : in[i];
-                                               }
-                                           return true;
-                                       });
+    const auto convert = [&](uint32_t y, const BYTE* in)
+    {
+        if (!block.Hold(y + 1, band))
+            return grew = false;
+        rgbRow(in, block.Row(y), l.w);
+        return true;
+    };
+    const bool read = whole && ps.shared ? ForEachPackedRowShared(t, l, ps, convert)
+                                         : ForEachPackedRow(t, l, !whole, convert);
     if (!grew)
         return nullptr;
     if (!read)
@@ -507,7 +778,7 @@ BYTE* ReadRgbSamples(TIFF* t, const TiffLayout& l, UINT32 bpp, bool whole)
     return block.Release();
 }
 
-BYTE* ReadColour(TIFF* t, const TiffLayout& l, UINT32 bpp, bool whole)
+BYTE* ReadColour(TIFF* t, const TiffLayout& l, UINT32 bpp, bool whole, const PageSource& ps)
 {
     const bool alphaFile = l.extraCount > 0;
     const bool associated = alphaFile && l.extra && l.extra[0] == EXTRASAMPLE_ASSOCALPHA;
@@ -518,12 +789,12 @@ BYTE* ReadColour(TIFF* t, const TiffLayout& l, UINT32 bpp, bool whole)
          l.photometric == PHOTOMETRIC_PALETTE) &&
         (l.bps <= 8 || l.bps == 16) && (l.bps & (l.bps - 1)) == 0 &&
         (l.bps != 16 || (l.photometric != PHOTOMETRIC_PALETTE && l.sampleFormat == SAMPLEFORMAT_UINT)))
-        return ReadIndexed(t, l, bpp, nullptr, whole);
+        return ReadIndexed(t, l, bpp, nullptr, whole, ps);
     if (l.photometric == PHOTOMETRIC_RGB &&
         (l.bps == 8 || (l.bps == 16 && l.sampleFormat == SAMPLEFORMAT_UINT)) && (l.spp == 3 || l.spp == 4) &&
         l.planar == PLANARCONFIG_CONTIG)
     {
-        BYTE* block = ReadRgbSamples(t, l, bpp, whole);
+        BYTE* block = ReadRgbSamples(t, l, bpp, whole, ps);
         if (block && bpp == 32 && l.spp == 4 && associated)
             Unpremultiply(block, uint64_t(l.w) * l.h);
         return block;
@@ -652,8 +923,10 @@ BYTE* _is5_ReadTIFF(HISSRC source, UINT32* width, UINT32* height, UINT32 bpp, RG
         }
         // Other codes can give any size from a few bytes: their pictures grow with their data.
         const bool whole = ratio || rowBits;
-        BYTE* block =
-            bpp >= 24 ? ReadColour(t.get(), l, bpp, whole) : ReadIndexed(t.get(), l, bpp, palette, whole);
+        const PageSource ps{source, page, l.tiled && compression == COMPRESSION_NONE,
+                            SharesStrips(compression)};
+        BYTE* block = bpp >= 24 ? ReadColour(t.get(), l, bpp, whole, ps)
+                                : ReadIndexed(t.get(), l, bpp, palette, whole, ps);
         if (!block)
             return nullptr;
         *width = l.w;
