@@ -1,0 +1,427 @@
+// TIFF pictures large enough that the reader splits their strips or rows of tiles over
+// several threads: the same pixels as on one thread, and damaged ones refused alike.
+
+#include "CodecTestSupport.h"
+
+#include "platform/base/ThreadPool.h"
+#include "platform/imagelib/ImageLibIo.h"
+#include "tests/support/GlobalBlocks.h"
+#include "tests/support/TempDir.h"
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <tiffio.h>
+
+using namespace codectest;
+
+namespace
+{
+// A large picture made here with libtiff: big enough that the reader splits its strips or
+// rows of tiles over several threads.
+struct LargeTiff
+{
+    const char* label;
+    UINT32 w, h;
+    uint16_t spp, bps;
+    uint16_t compression;
+    uint16_t predictor;    // 0: none written
+    uint32_t rowsPerStrip; // 0: tiles
+    uint32_t tile;         // tiles' width and length
+    std::vector<UINT32> depths;
+    UINT32 storedDepth; // a depth that gives the samples as written, or 0
+};
+
+// Samples of a picture that is not flat anywhere, in the machine's byte order.
+Bytes LargeSamples(const LargeTiff& f)
+{
+    const size_t bytesPerSample = f.bps / 8;
+    Bytes b(size_t(f.w) * f.h * f.spp * bytesPerSample);
+    uint32_t seed = 11;
+    for (size_t i = 0; i < b.size(); i += bytesPerSample)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const size_t pixel = i / bytesPerSample / f.spp;
+        const uint16_t v = uint16_t((pixel % f.w) * 40 + (pixel / f.w) * 23 + (seed >> 26) +
+                                    (i / bytesPerSample % f.spp) * 9000);
+        std::memcpy(&b[i], &v, bytesPerSample);
+    }
+    return b;
+}
+
+void Put32(Bytes& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + size_t(i)] = BYTE(v >> (8 * i));
+}
+
+// Where a little-endian classic file's first directory keeps strips or tiles: offset and
+// byte count of each.
+struct Entry
+{
+    uint16_t tag, type;
+    uint32_t count;
+    size_t field; // where the entry's value or the offset of its values lies
+};
+std::vector<Entry> DirectoryOf(const Bytes& file)
+{
+    std::vector<Entry> entries;
+    const uint32_t ifd = Le32(&file[4]);
+    for (uint16_t i = 0, n = Le16(&file[ifd]); i < n; ++i)
+    {
+        const BYTE* e = &file[ifd + 2 + 12 * i];
+        entries.push_back({Le16(e), Le16(e + 2), Le32(e + 4), size_t(ifd + 2 + 12 * i + 8)});
+    }
+    return entries;
+}
+size_t TypeBytes(uint16_t type)
+{
+    switch (type)
+    {
+    case 3:
+    case 8:
+        return 2;
+    case 4:
+    case 9:
+    case 11:
+        return 4;
+    case 5:
+    case 10:
+    case 12:
+        return 8;
+    default:
+        return 1;
+    }
+}
+// Where the values of an entry lie.
+size_t ValuesAt(const Bytes& file, const Entry& e)
+{
+    return e.count * TypeBytes(e.type) <= 4 ? e.field : Le32(&file[e.field]);
+}
+uint32_t ValueAt(const Bytes& file, const Entry& e, uint32_t i)
+{
+    const BYTE* p = &file[ValuesAt(file, e) + i * TypeBytes(e.type)];
+    return e.type == 3 ? Le16(p) : Le32(p);
+}
+
+struct Chunk
+{
+    uint32_t offset, bytes;
+};
+std::vector<Chunk> ChunksOf(const Bytes& file)
+{
+    const std::vector<Entry> dir = DirectoryOf(file);
+    const auto find = [&](uint16_t a, uint16_t b) {
+        return *std::find_if(dir.begin(), dir.end(),
+                             [&](const Entry& e) { return e.tag == a || e.tag == b; });
+    };
+    const Entry offsets = find(273, 324), counts = find(279, 325);
+    std::vector<Chunk> chunks;
+    for (uint32_t i = 0; i < offsets.count; ++i)
+        chunks.push_back({ValueAt(file, offsets, i), ValueAt(file, counts, i)});
+    return chunks;
+}
+
+// The file with its directory (and the values it points to), which libtiff writes after
+// the strips, moved before them: a file cut short in its strips keeps its directory.
+Bytes DirectoryFirst(const Bytes& file)
+{
+    uint32_t dataEnd = 8;
+    for (const Chunk& c : ChunksOf(file))
+        dataEnd = std::max(dataEnd, c.offset + c.bytes);
+    EXPECT_GE(Le32(&file[4]), dataEnd) << "the directory follows the strips";
+    const uint32_t tail = uint32_t(file.size()) - dataEnd;
+    Bytes out(file.begin(), file.begin() + 8);
+    out.insert(out.end(), file.begin() + dataEnd, file.end());
+    out.insert(out.end(), file.begin() + 8, file.begin() + dataEnd);
+    // What lay at p in the tail now lies at p - dataEnd + 8; strips move on by the tail.
+    Put32(out, 4, Le32(&file[4]) - dataEnd + 8);
+    for (Entry e : DirectoryOf(out))
+    {
+        if (e.count * TypeBytes(e.type) > 4)
+            Put32(out, e.field, Le32(&out[e.field]) - dataEnd + 8);
+        if (e.tag != 273 && e.tag != 324)
+            continue;
+        EXPECT_EQ(e.type, 4) << "offsets of tag " << e.tag;
+        for (uint32_t i = 0; i < e.count; ++i)
+            Put32(out, ValuesAt(out, e) + 4 * i, ValueAt(out, e, i) + tail);
+    }
+    return out;
+}
+
+Bytes MakeLargeTiff(const LargeTiff& f)
+{
+    const Bytes samples = LargeSamples(f);
+    TempDir dir;
+    const std::string path = dir.Utf8("large.tif");
+    {
+        TIFF* t = TIFFOpen(path.c_str(), "w");
+        if (!t)
+        {
+            ADD_FAILURE() << "libtiff cannot write " << path;
+            return {};
+        }
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, f.w);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, f.h);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, f.bps);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, f.spp);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, f.spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, f.compression);
+        if (f.predictor)
+            TIFFSetField(t, TIFFTAG_PREDICTOR, f.predictor);
+        if (f.spp == 4)
+        {
+            const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+            TIFFSetField(t, TIFFTAG_EXTRASAMPLES, uint16_t(1), &extra);
+        }
+        const size_t pixelBytes = size_t(f.spp) * f.bps / 8, rowBytes = pixelBytes * f.w;
+        bool written = true;
+        if (f.rowsPerStrip)
+        {
+            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, f.rowsPerStrip);
+            for (uint32_t y = 0, s = 0; y < f.h; y += f.rowsPerStrip, ++s)
+            {
+                Bytes strip(samples.begin() + ptrdiff_t(rowBytes * y),
+                            samples.begin() + ptrdiff_t(rowBytes * std::min(f.h, y + f.rowsPerStrip)));
+                written &= TIFFWriteEncodedStrip(t, s, strip.data(), tmsize_t(strip.size())) >= 0;
+            }
+        }
+        else
+        {
+            TIFFSetField(t, TIFFTAG_TILEWIDTH, f.tile);
+            TIFFSetField(t, TIFFTAG_TILELENGTH, f.tile);
+            Bytes tile(pixelBytes * f.tile * f.tile);
+            for (uint32_t y = 0; y < f.h; y += f.tile)
+                for (uint32_t x = 0; x < f.w; x += f.tile)
+                {
+                    std::fill(tile.begin(), tile.end(), 0);
+                    for (uint32_t r = 0; r < f.tile && y + r < f.h; ++r)
+                        std::memcpy(&tile[pixelBytes * f.tile * r],
+                                    &samples[rowBytes * (y + r) + pixelBytes * x],
+                                    pixelBytes * std::min(f.tile, f.w - x));
+                    written &= TIFFWriteTile(t, tile.data(), x, y, 0, 0) >= 0;
+                }
+        }
+        written &= TIFFWriteDirectory(t) != 0;
+        TIFFClose(t);
+        EXPECT_TRUE(written) << f.label;
+    }
+    std::ifstream in(path, std::ios::binary);
+    const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return DirectoryFirst(file);
+}
+
+// A memory source that counts the TIFF handles opened on it (each reads the header at the
+// start of the file) and the threads that read it.
+class WatchedSource final : public IS5Source
+{
+public:
+    explicit WatchedSource(const Bytes& b) : m_inner(_is5_OpenMemorySource(b.data(), UINT32(b.size()))) {}
+    ~WatchedSource() override { _is5_CloseSource(m_inner); }
+    size_t Read(void* p, size_t n) override
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_readers.insert(std::this_thread::get_id());
+        }
+        if (m_inner->Tell() == 0 && n > 0)
+            ++m_opens;
+        return m_inner->Read(p, n);
+    }
+    bool SeekTo(uint64_t pos) override { return m_inner->SeekTo(pos); }
+    uint64_t Tell() const override { return m_inner->Tell(); }
+    uint64_t Size() const override { return m_inner->Size(); }
+    int Opens() const { return m_opens.load(); }
+    size_t Readers() const { return m_readers.size(); }
+
+private:
+    HISSRC m_inner;
+    std::atomic<int> m_opens{0};
+    std::mutex m_lock;
+    std::set<std::thread::id> m_readers;
+};
+
+struct ThreadedRead
+{
+    Block block;
+    int opens = 0;      // TIFF handles opened on the file
+    size_t readers = 0; // threads that read it
+};
+
+// The file read at a depth with at most `threads` threads; no block outlives the read.
+ThreadedRead ReadWithThreads(const Bytes& file, UINT32 bpp, int threads)
+{
+    const int policy = gf::MaxThreads();
+    gf::SetMaxThreadsForTesting(threads);
+    const long live = gf::testing::GlobalBlocksLive();
+    ThreadedRead r;
+    {
+        WatchedSource src(file);
+        RGBQUAD pal[256];
+        r.block.bits =
+            _is5_ReadTIFF(&src, &r.block.width, &r.block.height, bpp, bpp <= 8 ? pal : nullptr, 0, 0);
+        r.block.error = _is5_GetLastError();
+        r.opens = src.Opens();
+        r.readers = src.Readers();
+    }
+    gf::SetMaxThreadsForTesting(policy);
+    EXPECT_EQ(gf::testing::GlobalBlocksLive(), live + (r.block ? 1 : 0))
+        << "depth " << bpp << ", " << threads << " threads";
+    return r;
+}
+
+constexpr int kManyThreads = 8;
+
+const std::vector<LargeTiff>& LargeTiffs()
+{
+    static const std::vector<LargeTiff> files = {
+        {"8-bit RGB, LZW strips of 16 rows, predictor 2",
+         1600,
+         1100,
+         3,
+         8,
+         COMPRESSION_LZW,
+         2,
+         16,
+         0,
+         {24, 32},
+         24},
+        {"8-bit RGB, Deflate tiles of 256",
+         1600,
+         1100,
+         3,
+         8,
+         COMPRESSION_ADOBE_DEFLATE,
+         0,
+         0,
+         256,
+         {24, 32},
+         24},
+        {"16-bit RGBA, uncompressed strips of 8 rows",
+         1024,
+         600,
+         4,
+         16,
+         COMPRESSION_NONE,
+         0,
+         8,
+         0,
+         {32, 24},
+         0},
+        {"8-bit grey, PackBits strips of 32 rows",
+         2400,
+         1800,
+         1,
+         8,
+         COMPRESSION_PACKBITS,
+         0,
+         32,
+         0,
+         {8, 24},
+         8},
+    };
+    return files;
+}
+
+// The two reads gave the same: the same refusal, or pictures of the same size and bytes.
+void ExpectSameRead(const Block& one, const Block& many, UINT32 bpp)
+{
+    ASSERT_EQ(bool(one), bool(many)) << "depth " << bpp << ": errors " << one.error << " and " << many.error;
+    EXPECT_EQ(one.error, many.error) << "depth " << bpp;
+    if (!one)
+        return;
+    ASSERT_EQ(one.width, many.width) << "depth " << bpp;
+    ASSERT_EQ(one.height, many.height) << "depth " << bpp;
+    const size_t bytes = size_t(one.width) * one.height * (bpp / 8);
+    const auto differs = std::mismatch(one.bits, one.bits + bytes, many.bits);
+    EXPECT_EQ(differs.first, one.bits + bytes)
+        << "depth " << bpp << ": first difference at byte " << (differs.first - one.bits);
+}
+} // namespace
+
+// Pictures large enough to be read on several threads, each thread through a handle of
+// its own on the file, give the pixels one thread gives, at every depth they are read at.
+TEST(Tiff, LargePicturesReadOnSeveralThreadsAsOnOne)
+{
+    for (const LargeTiff& f : LargeTiffs())
+    {
+        SCOPED_TRACE(f.label);
+        const Bytes file = MakeLargeTiff(f);
+        ASSERT_FALSE(file.empty());
+        for (UINT32 bpp : f.depths)
+        {
+            const ThreadedRead one = ReadWithThreads(file, bpp, 1);
+            const ThreadedRead many = ReadWithThreads(file, bpp, kManyThreads);
+            ASSERT_TRUE(OpenedAt(one.block, bpp, f.w, f.h));
+            ASSERT_TRUE(OpenedAt(many.block, bpp, f.w, f.h));
+            // One thread reads through one handle; several open the page again each.
+            EXPECT_EQ(one.opens, 1) << "depth " << bpp;
+            EXPECT_EQ(one.readers, 1u) << "depth " << bpp;
+            EXPECT_GT(many.opens, 2) << "depth " << bpp;
+            ExpectSameRead(one.block, many.block, bpp);
+            if (bpp == f.storedDepth)
+            {
+                const Bytes samples = LargeSamples(f);
+                EXPECT_TRUE(std::equal(samples.begin(), samples.end(), one.block.bits)) << "depth " << bpp;
+            }
+        }
+    }
+}
+
+// The same files damaged in a late band: a strip or tile whose codec fails on it, and the
+// file cut short in the middle of its last strip or tile. Several threads refuse them as
+// one does, and leave nothing behind.
+TEST(Tiff, LargePicturesDamagedInALateBandAreRefusedOnSeveralThreadsAsOnOne)
+{
+    for (const LargeTiff& f : LargeTiffs())
+    {
+        SCOPED_TRACE(f.label);
+        const Bytes file = MakeLargeTiff(f);
+        ASSERT_FALSE(file.empty());
+        const std::vector<Chunk> chunks = ChunksOf(file);
+        struct Damage
+        {
+            const char* label;
+            Bytes file;
+            bool decoded; // the refusal comes from the strips' data, read on several threads
+        };
+        std::vector<Damage> damages;
+        if (f.compression != COMPRESSION_NONE)
+        {
+            // 0x80 ends LZW's data at once (its code for the end), is no zlib header, and
+            // is a PackBits code that gives nothing: the strip or tile gives too few bytes.
+            Bytes garbled = file;
+            const Chunk& c = chunks[chunks.size() * 3 / 4];
+            std::fill_n(garbled.begin() + c.offset, c.bytes, BYTE(0x80));
+            damages.push_back({"a strip or tile three quarters down garbled", std::move(garbled), true});
+        }
+        // Without compression the strip is refused before anything is read: its bytes
+        // cannot give its samples.
+        const Chunk& last = chunks.back();
+        ASSERT_EQ(last.offset + last.bytes, file.size()) << "the last strip ends the file";
+        damages.push_back({"cut in the middle of the last strip or tile",
+                           Bytes(file.begin(), file.begin() + last.offset + last.bytes / 2),
+                           f.compression != COMPRESSION_NONE});
+        for (const Damage& d : damages)
+        {
+            SCOPED_TRACE(d.label);
+            for (UINT32 bpp : f.depths)
+            {
+                const ThreadedRead one = ReadWithThreads(d.file, bpp, 1);
+                const ThreadedRead many = ReadWithThreads(d.file, bpp, kManyThreads);
+                EXPECT_FALSE(one.block) << "depth " << bpp;
+                EXPECT_EQ(one.block.error, IS_ERR_BADFILE) << "depth " << bpp;
+                ExpectSameRead(one.block, many.block, bpp);
+                if (d.decoded)
+                {
+                    EXPECT_GT(many.opens, 2) << "depth " << bpp;
+                }
+            }
+        }
+    }
+}
