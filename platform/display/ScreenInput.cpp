@@ -207,7 +207,19 @@ void MouseAt(const SDL_Event& e, UINT message, int x, int y, int wheel = 0)
         return;
     // The event is relative to where the SDL window was when it came.
     const Shown& s = g_screen->shown[hwnd];
-    HoldOrDeliver(MouseHeld(hwnd, message, POINT{s.at.x + x, s.at.y + y}, wheel, g_screen->inputTime));
+    POINT screen{s.at.x + x, s.at.y + y};
+    // A move that comes after a button of the server's, with no motion or crossing between, is
+    // one SDL makes up as its mouse focus passes to another window (a menu that the click
+    // closed hands it to the window below): its point is the old window's, not this one's.
+    // The pointer is where the server has it now.
+    const int server = g_screen->lastServerEvent;
+    if (message == WM_MOUSEMOVE && g_screen->x11 && (server == ButtonPress || server == ButtonRelease))
+    {
+        int gx = 0, gy = 0;
+        SDL_GetGlobalMouseState(&gx, &gy);
+        screen = POINT{gx, gy};
+    }
+    HoldOrDeliver(MouseHeld(hwnd, message, screen, wheel, g_screen->inputTime));
 }
 
 // The virtual key of an SDL mouse button (0: none the layer knows).
