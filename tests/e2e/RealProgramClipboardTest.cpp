@@ -241,9 +241,12 @@ TEST_F(RealProgramClipboard, AStoppedOwnerHoldsNoMenuAndThePasteSaysItDidNotAnsw
         const std::optional<Rect> again = TryPasteSpecial(main, c, &why);
         if (!again)
             continue;
-        // Edit and Paste Special both open before and after the item is read.
+        // Edit and Paste Special both open before and after the item is read. A menu shown
+        // again may show what it showed last for a moment before its paint: the item is read
+        // as greyed once it is drawn so while both stay open, and as enabled where it never is.
         const bool openBefore = m_desk.Popups().size() >= 2;
-        const bool read = TextPathEnabled(*again);
+        const bool read =
+            !m_desk.WaitFor([&] { return !TextPathEnabled(*again) && m_desk.Popups().size() >= 2; });
         if (openBefore && m_desk.Popups().size() >= 2)
             enabled = read;
         else
