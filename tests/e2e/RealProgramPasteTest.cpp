@@ -142,6 +142,9 @@ TEST_F(RealProgramPaste, ObjectsPastedAfterASaveMakeCtrlNAsk)
     m_desk.KeyWith(XK_Control_L, XK_v);
     m_desk.KeyWith(XK_Control_L, XK_v);
     ASSERT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(pasted), bare) > 30; })) << "nothing was pasted";
+    // The flow is read once the program has taken the second Ctrl+V too and drawn it.
+    ASSERT_TRUE(desk::AnswersProbe(m_desk, c)) << "the program did not answer the probe after the keys";
+    EXPECT_TRUE(WaitStill(Rect{workspace.x - 120, workspace.y - 120, 240, 160}, 300));
     const std::vector<Rgb> flow = m_desk.Pixels(Rect{workspace.x - 120, workspace.y - 120, 240, 160});
     Shot("paste-04-pasted");
 
