@@ -242,6 +242,13 @@ BOOL CCommandBars::OnKeyMenu(TCHAR letter)
     return TRUE;
 }
 
+void CCommandBars::OnFrameDeactivated()
+{
+    m_altAlone = false;
+    if (CMenuBar* bar = m_menuBar.get(); bar && bar->GetSafeHwnd() && bar->IsKeyboardMode())
+        bar->SetKeyboardMode(FALSE);
+}
+
 std::vector<BYTE> CCommandBars::GetState() const
 {
     std::vector<BYTE> out(kStateMagic, kStateMagic + 4);

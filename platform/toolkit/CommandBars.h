@@ -32,6 +32,9 @@ public:
     // The key menu (WM_SYSCOMMAND SC_KEYMENU): a letter opens the item that
     // underlines it, 0 puts the menu bar into keyboard mode. FALSE when unused.
     BOOL OnKeyMenu(TCHAR letter);
+    // The frame is no longer the active window (a dialog came up over it, another window
+    // took the keyboard): an Alt held since is no Alt alone, and the menu bar goes dark.
+    void OnFrameDeactivated();
     // Which bars show and where, under a profile name; a missing, damaged or
     // foreign value leaves the bars as they are (FALSE).
     void SaveBarState(LPCTSTR profileName) const;

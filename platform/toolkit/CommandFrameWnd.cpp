@@ -83,6 +83,8 @@ LRESULT CCommandFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU && m_commandBars &&
         m_commandBars->OnKeyMenu(static_cast<TCHAR>(lParam)))
         return 0;
+    if (message == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE && m_commandBars)
+        m_commandBars->OnFrameDeactivated();
     return CFrameWnd::WindowProc(message, wParam, lParam);
 }
 

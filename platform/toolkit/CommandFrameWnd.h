@@ -32,7 +32,7 @@ public:
 
 protected:
     // The key menu (WM_SYSCOMMAND SC_KEYMENU, from Alt+letter that no window took)
-    // goes to the menu bar.
+    // goes to the menu bar; the frame's deactivation ends the menu bar's keyboard mode.
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:

@@ -59,6 +59,9 @@ LRESULT CControlComboBox::EditProc(HWND h, UINT message, WPARAM wParam, LPARAM l
     WNDPROC next = self ? self->m_editProc : nullptr;
     if (self && message == WM_KEYDOWN && wParam == VK_RETURN)
     {
+        // The box has Enter first: an open list closes, its lit entry taken; then the search.
+        if (next)
+            ::CallWindowProc(next, h, message, wParam, lParam);
         self->OnExecute();
         return 0;
     }

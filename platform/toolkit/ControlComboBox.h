@@ -1,8 +1,9 @@
 #pragma once
 // CControlComboBox: an editable combo box on a toolbar (the "Find Object" box).
-// Enter in its edit field notifies the bar's owner with WM_NOTIFY, code
-// CBN_XTP_EXECUTE, naming the control (NMBARCONTROL; its type is
-// xtpControlComboBox). Its list keeps the texts searched for.
+// Enter in its edit field closes an open list (taking its lit entry) and notifies
+// the bar's owner with WM_NOTIFY, code CBN_XTP_EXECUTE, naming the control
+// (NMBARCONTROL; its type is xtpControlComboBox). Its list keeps the texts
+// searched for; it drops right under the box, as tall as the height given to it.
 
 #include "platform/toolkit/CommandBar.h"
 #include "platform/ui/ControlObjects.h"

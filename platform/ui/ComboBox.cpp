@@ -28,7 +28,13 @@ struct ComboState
     HFONT font = nullptr;
     bool settingText = false; // the combo box itself writes the edit field
     int dropSel = -1;         // the choice when the list opened: Escape goes back to it
+    // The edit field's text and selection when the list opened: Escape leaves them so.
+    std::u16string dropText;
+    DWORD dropEditSel = 0;
 };
+
+// The height of the field; a combo box's own height beyond it is its dropped list's.
+constexpr int kFieldHeight = 21;
 
 UINT Kind(HWND h)
 {
@@ -76,6 +82,15 @@ bool Dropped(const ComboState& s)
     return IsWindowVisible(s.list) != FALSE;
 }
 
+std::u16string FieldText(const ComboState& s)
+{
+    const auto n = SendMessage(s.edit, WM_GETTEXTLENGTH, 0, 0);
+    std::u16string text(static_cast<size_t>(std::max<LRESULT>(n, 0)) + 1, u'\0');
+    text.resize(static_cast<size_t>(
+        SendMessage(s.edit, WM_GETTEXT, static_cast<WPARAM>(text.size()), reinterpret_cast<LPARAM>(text.data()))));
+    return text;
+}
+
 void Drop(HWND h, ComboState& s, bool down)
 {
     if (down == Dropped(s))
@@ -83,6 +98,11 @@ void Drop(HWND h, ComboState& s, bool down)
     if (down)
     {
         s.dropSel = Selected(s);
+        if (s.edit)
+        {
+            s.dropText = FieldText(s);
+            s.dropEditSel = static_cast<DWORD>(SendMessage(s.edit, EM_GETSEL, 0, 0));
+        }
         NotifyParent(h, CBN_DROPDOWN);
         RECT r;
         GetWindowRect(h, &r);
@@ -111,7 +131,8 @@ void Select(HWND h, ComboState& s, int index, bool notify)
 }
 
 // The open list closes: with `take` the lit entry becomes the choice, else the choice
-// from before it opened comes back.
+// from before it opened comes back; an edit field then keeps the text it had then (what
+// the user typed, which need not be the choice).
 void CloseUp(HWND h, ComboState& s, bool take)
 {
     if (!Dropped(s))
@@ -120,7 +141,13 @@ void CloseUp(HWND h, ComboState& s, bool take)
     if (!take)
     {
         SendMessage(s.list, LB_SETCURSEL, static_cast<WPARAM>(before), 0);
-        ShowSelection(h, s);
+        if (!s.edit)
+            ShowSelection(h, s);
+        else if (FieldText(s) != s.dropText)
+        {
+            SetFieldText(s, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(s.dropText.c_str()));
+            SendMessage(s.edit, EM_SETSEL, LOWORD(s.dropEditSel), HIWORD(s.dropEditSel));
+        }
     }
     Drop(h, s, false);
     if (take && Selected(s) != before)
@@ -298,7 +325,7 @@ LRESULT ComboCreated(HWND h, ComboState& s, LPARAM)
     // The template gives the dropped height; the field itself is one line.
     RECT r;
     GetClientRect(h, &r);
-    const int field = 21;
+    const int field = kFieldHeight;
     s.dropHeight = std::max(20, static_cast<int>(r.bottom) - field);
     SetWindowPos(h, nullptr, 0, 0, r.right, field, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (Kind(h) == CBS_DROPDOWN)
@@ -326,6 +353,23 @@ LRESULT ComboMessage(HWND h, ComboState& s, UINT message, WPARAM wParam, LPARAM 
     case WM_DESTROY:
         if (IsWindow(s.list))
             DestroyWindow(s.list);
+        return 0;
+    case WM_WINDOWPOSCHANGING:
+    {
+        // A height given to the box is the dropped list's: the field stays one line, so the
+        // list opens right under it.
+        auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
+        if (wp && !(wp->flags & SWP_NOSIZE) && wp->cy != kFieldHeight)
+        {
+            s.dropHeight = std::max(20, wp->cy - kFieldHeight);
+            wp->cy = kFieldHeight;
+        }
+        return 0;
+    }
+    case WM_SIZE:
+        if (s.edit)
+            SetWindowPos(s.edit, nullptr, 0, 0, std::max(1, LOWORD(lParam) - kFieldHeight - 2), kFieldHeight - 4,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     case WM_SETFONT:
         s.font = reinterpret_cast<HFONT>(wParam);

@@ -67,7 +67,8 @@ int TextWidth(HWND h, const EditState& s, const std::u16string& text)
     return size.cx;
 }
 
-// Keeps the caret of a single-line edit inside the client area.
+// Keeps the caret of a single-line edit inside the client area, and no more of the text
+// scrolled out on the left than its end needs: a text that fits shows from its beginning.
 void ScrollToCaret(HWND h, EditState& s)
 {
     if (StyleOf(h) & ES_MULTILINE)
@@ -75,7 +76,9 @@ void ScrollToCaret(HWND h, EditState& s)
     RECT r;
     GetClientRect(h, &r);
     const int width = std::max<int>(1, r.right - 4);
-    const int x = TextWidth(h, s, Shown(s).substr(0, s.caret));
+    const std::u16string shown = Shown(s);
+    const int x = TextWidth(h, s, shown.substr(0, s.caret));
+    s.scrollX = std::min(s.scrollX, std::max(0, TextWidth(h, s, shown) - width));
     if (x - s.scrollX > width)
         s.scrollX = x - width;
     if (x < s.scrollX)

@@ -47,6 +47,17 @@ protected:
     }
 };
 
+// Asks the real question, as the program does.
+class AskingApp : public RecordingApp
+{
+public:
+    int AskSaveChanges(const CString& name, BOOL& dontRemind) override
+    {
+        ++asked;
+        return CGlowFurnaceApp::AskSaveChanges(name, dontRemind);
+    }
+};
+
 // Starts `app` as the program starts, with these words after its name on the command line.
 inline bool StartAsTheProgram(RecordingApp& app, std::vector<std::string> words = {})
 {

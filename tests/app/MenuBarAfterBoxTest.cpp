@@ -1,8 +1,11 @@
 // Alt and the main window's menu bar around a message box: Alt pressed and let go alone in
 // the main window lights the bar; the Alt of a box's underlined letter, held until the box
 // has gone and the main window has the keyboard again, lights nothing, and the main
-// window's next accelerator works at once.
+// window's next accelerator works at once. Nor does the Alt of the desktop's Alt+F4 (the
+// desktop takes the F4), held through the "save the changes?" question it brings.
 #include "tests/app/AppFixture.h"
+
+#include "flow/GraphConstants.h"
 
 #include "platform/toolkit/CommandBars.h"
 #include "platform/toolkit/MenuBar.h"
@@ -80,5 +83,87 @@ TEST_F(MenuBarAfterBox, AltOfABoxsLetterLightsNothingAndTheNextAcceleratorWorks)
         FileDialogAnswer open(u"");
         gf::testing::PumpProgramLoop();
         EXPECT_EQ(open.m_title, u"Load Project file") << "Ctrl+O opened no dialog";
+    }
+}
+
+namespace
+{
+// Whether a pop-up menu shows.
+bool MenuShown()
+{
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+    {
+        char16_t name[16] = {};
+        if (IsWindowVisible(h) && GetClassName(h, name, 16) && std::u16string(name) == u"#32768")
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+TEST_F(MenuBarAfterBox, AltOfTheDesktopsCloseKeyHeldThroughTheSaveQuestionLightsNothing)
+{
+    // Alt goes down in the main window; the desktop takes the F4 held with it and asks the
+    // window to close. Alt is let go before the question comes up (the screen lets it go as
+    // the desktop takes the keyboard), or after it has been answered.
+    for (const bool letGoFirst : {true, false})
+    {
+        SCOPED_TRACE(letGoFirst ? "Alt let go before the question" : "Alt held until the question went");
+        app = std::make_unique<AskingApp>();
+        ASSERT_TRUE(StartAsTheProgram(*app));
+        gf::testing::PumpProgramLoop();
+        Doc()->m_Flow.AddNodeAt(NODE_BW, 200, 100, nullptr);
+        Doc()->SetModifiedFlag(TRUE);
+        CMenuBar* bar = Frame()->GetCommandBars()->GetMenuBar();
+        ASSERT_NE(bar, nullptr);
+
+        gf::testing::KeyDown(VK_MENU);
+        if (letGoFirst)
+            gf::testing::KeyUp(VK_MENU);
+        ASSERT_TRUE(gf::ui::CloseRequest(Frame()->GetSafeHwnd()));
+        bool asked = false;
+        InsideLoop answer(
+            [&]
+            {
+                asked = ::GetActiveWindow() != Frame()->GetSafeHwnd();
+                // As the question takes the keyboard the screen lets a held Alt go.
+                if (!letGoFirst)
+                    gf::testing::KeyUp(VK_MENU);
+                gf::testing::PressKey(VK_ESCAPE);
+            });
+        gf::testing::PumpProgramLoop();
+        ASSERT_EQ(app->asked, 1);
+        EXPECT_TRUE(asked) << "no question came up";
+        ASSERT_TRUE(::IsWindow(Frame()->GetSafeHwnd())) << "Escape let the window close";
+        if (!letGoFirst)
+        {
+            // Back in the main window Alt is found still held; then the user lets go of it.
+            gf::ui::KeyFoundDown(VK_MENU);
+            gf::testing::KeyUp(VK_MENU);
+            gf::testing::PumpProgramLoop();
+        }
+        EXPECT_FALSE(bar->IsKeyboardMode()) << "the menu bar is lit";
+        EXPECT_EQ(bar->GetHotIndex(), -1);
+        // Down opens no menu.
+        bool opened = false;
+        gf::testing::PressKey(VK_DOWN);
+        InsideLoop look(
+            [&]
+            {
+                opened = MenuShown();
+                if (opened)
+                    gf::testing::PressKey(VK_ESCAPE);
+            });
+        gf::testing::PumpProgramLoop();
+        EXPECT_FALSE(opened) << "Down opened the File menu";
+        // Alt alone still lights the bar.
+        gf::testing::PressKey(VK_MENU);
+        gf::testing::PumpProgramLoop();
+        EXPECT_TRUE(bar->IsKeyboardMode()) << "Alt alone lit nothing";
+        gf::testing::PressKey(VK_ESCAPE);
+        gf::testing::PumpProgramLoop();
+        app.reset();
+        Drain();
+        gf::testing::ResetInput();
     }
 }

@@ -25,17 +25,6 @@ namespace
 {
 using gf::testing::InsideLoop;
 
-// Asks the real question, as the program does.
-class AskingApp : public RecordingApp
-{
-public:
-    int AskSaveChanges(const CString& name, BOOL& dontRemind) override
-    {
-        ++asked;
-        return CGlowFurnaceApp::AskSaveChanges(name, dontRemind);
-    }
-};
-
 class MenuKeystroke : public AppFixture
 {
 protected:

@@ -246,6 +246,55 @@ TEST_F(Edit, AClickPutsTheCaretAtTheNearestCharacter)
     EXPECT_EQ(Sel(), (std::pair<DWORD, DWORD>{0, 4}));
 }
 
+TEST_F(Edit, TypingOverALongSelectionShowsTheCaretsSideAndTheBeginningWhenItFits)
+{
+    const std::u16string pattern = u"*.jpg;*.jpeg;*.png;*.bmp;*.tif;*.tiff;*.gif;*.webp;*.psd;*.tga;*.pcx";
+    struct Case
+    {
+        const char* what;
+        size_t selStart; // the selection runs from here to the end, the caret at the end
+        std::vector<UINT> keys;
+        std::u16string text;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"a name over the whole pattern", 0, {'B', 'I', 'G', '1', '2', '0', '0', '0', VK_OEM_PERIOD, 'J', 'P', 'G'},
+         u"big12000.jpg", true},
+        {"a letter over its tail", 6, {'X'}, u"*.jpg;x", true},
+        {"the selection deleted, then a letter", 0, {VK_DELETE, 'B'}, u"b", true},
+        {"a name longer than the box", 0, std::vector<UINT>(90, 'W'), std::u16string(90, u'w'), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Open(ES_AUTOHSCROLL, pattern.c_str());
+        RECT client{};
+        GetClientRect(m_edit, &client);
+        // The pattern's end shows: a click at the box's left edge lands well into it.
+        SendMessage(m_edit, EM_SETSEL, 0, -1);
+        gf::testing::Click(m_edit, {1, 5});
+        gf::testing::RunUntilIdle();
+        ASSERT_GT(Sel().first, 10u) << "the pattern fits the box: nothing to scroll";
+        SendMessage(m_edit, EM_SETSEL, c.selStart, -1);
+        for (UINT vk : c.keys)
+            Keys({vk});
+        ASSERT_EQ(TextOf(m_edit), c.text);
+        // Where a click at either edge lands tells what the box shows.
+        const auto n = static_cast<DWORD>(c.text.size());
+        gf::testing::Click(m_edit, {client.right - 2, 5});
+        gf::testing::RunUntilIdle();
+        EXPECT_EQ(Sel(), (std::pair<DWORD, DWORD>{n, n})) << "the caret's side of the text is out of view";
+        gf::testing::Click(m_edit, {1, 5});
+        gf::testing::RunUntilIdle();
+        if (c.fits)
+            EXPECT_EQ(Sel(), (std::pair<DWORD, DWORD>{0, 0})) << "the text's beginning is scrolled out of view";
+        else
+            EXPECT_GT(Sel().first, 0u);
+        DestroyWindow(m_dlg);
+        m_dlg = nullptr;
+    }
+}
+
 INT_PTR FocusingProc(HWND, UINT message, WPARAM, LPARAM)
 {
     return message == WM_INITDIALOG; // the dialog sets the focus
