@@ -31,8 +31,8 @@ CQuickBitmap& Picture()
         b->Create(kWidth, kHeight);
         const std::vector<BYTE>& photo = bench::Photo();
         for (int y = 0; y < kHeight; ++y)
-            std::memcpy(b->GetBits() + size_t(y) * kWidth * 4, photo.data() + size_t(y) * bench::kPhotoWidth * 4,
-                        size_t(kWidth) * 4);
+            std::memcpy(b->GetBits() + size_t(y) * kWidth * 4,
+                        photo.data() + size_t(y) * bench::kPhotoWidth * 4, size_t(kWidth) * 4);
         return b;
     }();
     return *picture;
@@ -57,7 +57,8 @@ void BM_DrawTextNewSize(benchmark::State& state)
     std::unique_ptr<CGraphNode> node = NewDrawText();
     int step = 0;
     bool ok = NextSize(*node, step);
-    bench::TimeLoop(state, state.range(0) == 0, size_t(kWidth) * kHeight, [&] { ok = NextSize(*node, step) && ok; });
+    bench::TimeLoop(state, state.range(0) == 0, size_t(kWidth) * kHeight,
+                    [&] { ok = NextSize(*node, step) && ok; });
     if (!ok)
         state.SkipWithError("Draw Text failed");
 }
