@@ -188,9 +188,11 @@ void EndBandedDrawing(HDC hdc)
 // Bands run Cairo on several threads at once, and Cairo hands its small objects (clips,
 // patterns, contexts) from thread to thread through lock-free pools whose atomics
 // ThreadSanitizer cannot see in an uninstrumented library: its copies into a recycled
-// object would read as races.
+// object would read as races. Cairo also takes a font's lock and its glyph cache's lock
+// in either order; text runs on one thread at a time (gf::LockText), so those cycles
+// cannot close.
 extern "C" __attribute__((weak)) const char* __tsan_default_suppressions()
 {
-    return "race:libcairo.so\n";
+    return "race:libcairo.so\ndeadlock:libcairo.so\n";
 }
 #endif

@@ -4,6 +4,7 @@
 #include "platform/base/String.h"
 #include "platform/gdi/GdiTypes.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,4 +26,14 @@ LOGFONT SystemFont();
 // The family names of the installed outline fonts (the fonts a screen offers
 // for drawing text at any size), each name once, in fontconfig's order.
 std::vector<CString> InstalledFontFamilies();
+
+// Cairo keeps one set of fonts for the whole process: scaled fonts and their glyph
+// caches, the faces fontconfig resolves, the FreeType faces under them and the limit on
+// how many of those stay open. Cairo 1.16 does not keep them whole when several threads
+// make, use or let go of fonts at once (a thread can be handed a face another is
+// closing), and whatever a thread draws text with, another may be drawing with too. So
+// every making, use and release of a Cairo font (a context with a font chosen included,
+// until it is destroyed), and the font lookups of this layer, happen under this lock;
+// pixels are blended outside it. The thread that holds it may take it again.
+[[nodiscard]] std::unique_lock<std::recursive_mutex> LockText();
 } // namespace gf

@@ -28,7 +28,10 @@ struct FontData
     ~FontData()
     {
         if (scaled)
+        {
+            const auto lock = gf::LockText();
             cairo_scaled_font_destroy(scaled);
+        }
     }
 };
 
@@ -50,7 +53,6 @@ struct FaceEntry
     bool fromBoldFile = false;
 };
 
-std::mutex g_fontMutex;
 FT_Library g_ft = nullptr;
 std::map<std::tuple<std::string, int, bool, bool>, FaceEntry> g_faces;
 
@@ -160,7 +162,7 @@ std::shared_ptr<FontData> RealiseNew(const LOGFONT& lf);
 
 std::shared_ptr<FontData> Realise(Font* f)
 {
-    std::lock_guard<std::mutex> lock(g_fontMutex);
+    const auto lock = gf::LockText();
     if (f->data)
         return f->data;
     const LOGFONT& lf = f->lf;
@@ -245,6 +247,7 @@ int MeasureUtf8(const FontData& fd, const std::string& utf8, int charCount, int 
     if (!fd.scaled || utf8.empty())
         return 0;
     cairo_text_extents_t ext;
+    const auto lock = gf::LockText();
     cairo_scaled_font_text_extents(fd.scaled, utf8.c_str(), &ext);
     return int(std::lround(ext.x_advance)) + extra * charCount;
 }
@@ -270,6 +273,8 @@ void DrawRun(DC* dc, const Target& t, const std::vector<RECT>& clip, const FontD
     }
     if (s.empty())
         return;
+    const Font* f = CurrentFont(dc);
+    const auto lock = gf::LockText();
     cairo_t* cr = cairo_create(t.surface);
     cairo_translate(cr, t.ox, t.oy);
     for (const RECT& r : clip)
@@ -295,7 +300,6 @@ void DrawRun(DC* dc, const Target& t, const std::vector<RECT>& clip, const FontD
             cx += MeasureUtf8(fd, one, 1, dc->st.charExtra);
         }
     }
-    const Font* f = CurrentFont(dc);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     auto bar = [&](double x0, double w, double yTop)
     {
@@ -357,9 +361,15 @@ std::string MapFaceName(const CString& face)
     return face.ToUtf8();
 }
 
+std::unique_lock<std::recursive_mutex> LockText()
+{
+    static std::recursive_mutex textMutex;
+    return std::unique_lock<std::recursive_mutex>(textMutex);
+}
+
 std::string ResolveFontFile(const CString& face, int weight, bool italic)
 {
-    std::lock_guard<std::mutex> lock(g_fontMutex);
+    const auto lock = LockText();
     const std::string family = MapFaceName(face);
     FcPattern* pat = FcPatternCreate();
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -395,7 +405,7 @@ LOGFONT SystemFont()
 
 std::vector<CString> InstalledFontFamilies()
 {
-    std::lock_guard<std::mutex> lock(g_fontMutex);
+    const auto lock = LockText();
     std::vector<CString> names;
     FcPattern* pat = FcPatternCreate();
     FcPatternAddBool(pat, FC_SCALABLE, FcTrue);

@@ -10,6 +10,8 @@
 
 #include "platform/imagelib/GlyphCachePart.h"
 
+#include "platform/gdi/Fonts.h"
+
 #include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -449,6 +451,7 @@ namespace gf::imagelib
 bool ShowGlyphsPart(cairo_scaled_font_t* font, const cairo_glyph_t* glyphs, int count, int surfaceW, int surfaceH,
                     int left, int top, int right, int bottom, unsigned char* out, int stride)
 {
+    const auto lock = gf::LockText();
     cairo_matrix_t m;
     cairo_scaled_font_get_scale_matrix(font, &m);
     if (m.xy != 0 || m.yx != 0 || m.xx != m.yy || !(m.xx >= 1) || m.xx > kCairoPathScale)

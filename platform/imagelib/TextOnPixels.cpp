@@ -23,9 +23,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 using gf::imagelib::Fail;
@@ -74,7 +76,35 @@ FontSpec FromLogFont(const LOGFONTW* lf)
     return f;
 }
 
-// A Cairo context on a small surface with the font selected and sized.
+// The face of `face`'s family and style. Cairo resolves a face through fontconfig once,
+// for the first font made from it (fontconfig's rules can turn hinting off below a size),
+// and makes a face anew once no font in its caches holds it any longer: text would then
+// come out hinted or not by what had been drawn before, on whichever thread. So the faces
+// are kept, each resolved once; up to a bound, past which all are let go. Called under
+// gf::LockText().
+cairo_font_face_t* KeptFace(const FontSpec& face)
+{
+    constexpr size_t kKeptFaces = 256;
+    using Key = std::tuple<std::string, bool, bool>;
+    static std::map<Key, cairo_font_face_t*> kept;
+    const Key key(face.family.empty() ? "sans-serif" : face.family, face.italic, face.bold);
+    if (const auto it = kept.find(key); it != kept.end())
+        return it->second;
+    if (kept.size() >= kKeptFaces)
+    {
+        for (const auto& [name, f] : kept)
+            cairo_font_face_destroy(f);
+        kept.clear();
+    }
+    cairo_font_face_t* f = cairo_toy_font_face_create(
+        std::get<0>(key).c_str(), face.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+        face.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    return kept.emplace(key, f).first->second;
+}
+
+// A Cairo context on a small surface with the font selected and sized. Cairo's fonts
+// are shared by every thread (gf::LockText): the context is made, measures and is
+// destroyed under that lock, and whoever draws through cr() holds it meanwhile.
 class TextContext
 {
 public:
@@ -82,12 +112,11 @@ public:
     // full one would.
     TextContext(const FontSpec& face, cairo_surface_t* target = nullptr, bool unhinted = false)
     {
+        const auto lock = gf::LockText();
         m_surface =
             target ? cairo_surface_reference(target) : cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
         m_cr = cairo_create(m_surface);
-        cairo_select_font_face(m_cr, face.family.empty() ? "sans-serif" : face.family.c_str(),
-                               face.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                               face.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_face(m_cr, KeptFace(face));
         cairo_font_options_t* opt = cairo_font_options_create();
         cairo_font_options_set_antialias(opt, face.smooth ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
         cairo_font_options_set_hint_metrics(opt, CAIRO_HINT_METRICS_OFF);
@@ -112,6 +141,7 @@ public:
     }
     ~TextContext()
     {
+        const auto lock = gf::LockText();
         cairo_destroy(m_cr);
         cairo_surface_destroy(m_surface);
     }
@@ -132,6 +162,7 @@ public:
             return 0;
         }
         cairo_text_extents_t te;
+        const auto lock = gf::LockText();
         cairo_text_extents(m_cr, text.c_str(), &te);
         const double left = std::min(0.0, te.x_bearing);
         const double right = std::max(te.x_advance, te.x_bearing + te.width);
@@ -295,6 +326,7 @@ void StripStart(cairo_t* cr, const LineLayout& l, double ascent, int x0, double*
 bool DrawLinePart(const FontSpec& face, const TextContext& measure, const LineLayout& l, unsigned char* mask,
                   int maskStride)
 {
+    const auto lock = gf::LockText();
     const RECT& v = l.visible;
     const int lineH = measure.LineHeight();
     const int px0 = int(v.left - l.left), px1 = int(v.right - l.left);
@@ -405,6 +437,7 @@ bool RenderText(UINT width, UINT height, const std::string& text, const FontSpec
                     return false;
                 }
                 {
+                    const auto lock = gf::LockText();
                     TextContext draw(face, mask, scale != 1.0);
                     cairo_t* cr = draw.cr();
                     cairo_set_source_rgba(cr, 0, 0, 0, 1);
