@@ -1,48 +1,13 @@
 // Docking panes that go away leave nothing painted behind: the windows that take their
 // place show what a full repaint of the frame shows.
-#include "DemoFrame.h"
-
-#include "platform/files/Profile.h"
-#include "platform/ui/Testing.h"
-#include "resources/Menus.h"
-#include "tests/support/EnvVar.h"
-#include "tests/support/TempDir.h"
-
-#include <gtest/gtest.h>
+#include "ToolkitFixture.h"
 
 #include <functional>
-#include <memory>
 
 namespace
 {
-RECT RectIn(HWND frame, HWND child)
-{
-    RECT r;
-    GetWindowRect(child, &r);
-    MapWindowPoints(nullptr, frame, reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
-
-class DockingPaneRepaint : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        gf::ResetProfileStore();
-        gf::res::InstallResources();
-        gf::testing::ResetInput();
-    }
-    void TearDown() override
-    {
-        frame.reset();
-        gf::testing::RunUntilIdle();
-        gf::testing::ResetInput();
-        gf::ResetProfileStore();
-    }
-    TempDir dir;
-    EnvVar config{"XDG_CONFIG_HOME", dir.Path()};
-    std::unique_ptr<demo::DemoFrame> frame;
-};
+using demo::RectIn;
+using DockingPaneRepaint = demo::ToolkitFixture;
 
 TEST_F(DockingPaneRepaint, APaneThatGoesLeavesNothingPaintedBehind)
 {
@@ -69,9 +34,7 @@ TEST_F(DockingPaneRepaint, APaneThatGoesLeavesNothingPaintedBehind)
     for (const Way& w : ways)
     {
         SCOPED_TRACE(w.name);
-        frame = std::make_unique<demo::DemoFrame>();
-        ASSERT_TRUE(frame->Make(0, 0, 1000, 700));
-        demo::Pump(frame.get());
+        Make(1000, 700);
         CDockingPane* pane = frame->panes.FindPane(w.pane);
         w.before(frame->panes, pane);
         demo::Pump(frame.get());
