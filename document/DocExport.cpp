@@ -138,6 +138,13 @@ CString CGlowFurnaceDoc::ExportOutputImage()
         if (const CQuickBitmap* out = m_Flow.GetOutputImage(); out && out->IsValid())
             settings.output.CopyFrom(out);
         const auto& ask = GetDocumentDialogs().askExportSettings;
+        // The dialog takes the focus from where the user was typing: the edit's last value
+        // reaches the flow then, and the preview run it starts ends while the dialog is open.
+        struct Asking
+        {
+            ExportSettingsQuestion*& open;
+            ~Asking() { open = nullptr; }
+        } asking{m_pExportQuestion = &settings};
         if (!ask || !ask(settings))
             return CString();
         type = settings.exportType;

@@ -271,6 +271,9 @@ void CGlowFurnaceDoc::OnProcessFinished()
         }
     }
     m_nRunDuration = static_cast<int>(GetTickCount() - m_dwRunStart);
+    if (m_pExportQuestion && m_pExportQuestion->showOutput)
+        if (const CQuickBitmap* output = m_Flow.GetOutputImage(); output && output->IsValid())
+            m_pExportQuestion->showOutput(*output);
 
     if (m_pFrame)
     {

@@ -210,6 +210,8 @@ struct ExportSettingsQuestion
     CQuickBitmap composed; // the snapshot with input and output previews
     int exportType = 0;    // when accepted: "ExportType"
     int showInOut = 1;     // when accepted: "ShowInOut"
+    // Set while the dialog is open: shows a newer Output image as its preview.
+    std::function<void(const CQuickBitmap& output)> showOutput;
 };
 
 // A file dialog the document asks for: what it is shown with and, when accepted,

@@ -399,6 +399,8 @@ public:
     int m_bHostOverwriteConfirmed = 0;
     CString m_strEffectPath;
     IFlowRunReceiver* m_pFinalExportDlg = nullptr;
+    // The export settings being asked: a preview run that ends meanwhile shows there.
+    ExportSettingsQuestion* m_pExportQuestion = nullptr;
     IFlowRunReceiver* m_pBatchDlg = nullptr;
     CStringArray m_arrBatchFiles; // the batch list, kept between batches while "KeppFiles" is on
     int m_bCheckImagesPending = 0;

@@ -385,8 +385,14 @@ void CImageConnectionView::OnPrint(CDC* dc, CPrintInfo* info)
     const CRect page = info->m_rectDraw;
     const float f = std::min({3.0f, static_cast<float>(page.Width()) / client.Width(),
                               static_cast<float>(page.Height()) / client.Height()});
+    // The engine draws links and objects that reach into the view whole: on paper,
+    // whatever lies beyond the view's picture is cut off, as the window cuts it off.
+    const int saved = dc->SaveDC();
+    dc->IntersectClipRect(client.left, client.top, static_cast<int>(client.right * f),
+                          static_cast<int>(client.bottom * f));
     const CWorkspaceSurface::KeepScope keep;
     flow->Draw(dc, -m_nScrollX, -m_nScrollY, client, f, m_bWhiteBackground);
+    dc->RestoreDC(saved);
 }
 
 void CImageConnectionView::RedrawNow()

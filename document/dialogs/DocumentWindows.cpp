@@ -103,7 +103,10 @@ DocumentDialogs MakeDocumentWindows(const WindowSteps& steps)
             dialog.m_bmpOutput.CopyFrom(&question.output);
         if (question.composed.IsValid())
             dialog.m_bmpComposed.CopyFrom(&question.composed);
-        if (!(exportSettings ? exportSettings(dialog) : dialog.DoModal() == IDOK))
+        question.showOutput = [&dialog](const CQuickBitmap& output) { dialog.SetOutput(output); };
+        const bool accepted = exportSettings ? exportSettings(dialog) : dialog.DoModal() == IDOK;
+        question.showOutput = nullptr;
+        if (!accepted)
             return FALSE;
         question.exportType = dialog.m_nExportType;
         question.showInOut = dialog.m_bShowInOut;

@@ -93,6 +93,12 @@ void CExportSettings::ApplyPreviewRule()
         m_wndPreview.SetImage(&m_bmpOutput, TRUE);
 }
 
+void CExportSettings::SetOutput(const CQuickBitmap& output)
+{
+    m_bmpOutput.CopyFrom(&output);
+    ApplyPreviewRule();
+}
+
 void CExportSettings::ApplyControlRule()
 {
     const bool hasKey = !CGlowFurnaceDoc::GetUserPassKey().IsEmpty();

@@ -45,6 +45,8 @@ public:
     // The preview: the output over the dark checkerboard for a 32-bit PNG, else the
     // output (or, for a snapshot with input and output, the composed picture).
     void ApplyPreviewRule();
+    // A newer Output image, shown at once.
+    void SetOutput(const CQuickBitmap& output);
 
 protected:
     BOOL OnInitDialog() override;

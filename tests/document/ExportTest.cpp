@@ -34,9 +34,12 @@ public:
     int settingsShown = 0;
     int fullRuns = 0;
     std::vector<std::string> finalExports;
+    std::function<void(CExportSettings&)> onSettings; // what happens while the dialog is open
     BOOL AskExportSettings(CExportSettings& settings)
     {
         ++settingsShown;
+        if (onSettings)
+            onSettings(settings);
         settings.m_nExportType = settingsType;
         return settingsAnswer == IDOK;
     }
@@ -548,4 +551,31 @@ TEST_F(Export, TheSettingsShowTheStoredJpgQuality)
     EXPECT_EQ(settings.GetItemText(IDC_EXPORT_SETTINGS_JPG_QUALITY_EDIT), u"57");
     EXPECT_EQ(settings.GetSliderPos(IDC_EXPORT_SETTINGS_JPG_QUALITY), 57);
     settings.DestroyWindow();
+}
+
+TEST_F(Export, TheSettingsPreviewShowsAPreviewRunThatEndsWhileItIsOpen)
+{
+    // Opening the dialog takes the focus from an edit of the parameter pane: its last value
+    // reaches the flow then, and the preview run that starts ends while the dialog is open.
+    CGraphNode* output = exporter.m_Flow.FindNode(exporter.m_Flow.m_nOutputID);
+    ASSERT_NE(output, nullptr);
+    output->m_bmpOutput.Create(30, 20);
+    output->m_bmpOutput.Fill(RGB(10, 10, 10), 255);
+    CQuickBitmap shownFirst, shownThen;
+    exporter.onSettings = [&](CExportSettings& settings) {
+        shownFirst.CopyFrom(&settings.m_bmpOutput);
+        output->m_bmpOutput.Fill(RGB(240, 200, 20), 255);
+        exporter.OnProcessFinished();
+        shownThen.CopyFrom(&settings.m_bmpOutput);
+    };
+    shell.chosen = CString::FromUtf8(dir.Utf8("out.jpg"));
+    EXPECT_FALSE(exporter.ExportOutputImage().IsEmpty());
+    ASSERT_TRUE(shownFirst.IsValid());
+    ASSERT_TRUE(shownThen.IsValid());
+    EXPECT_EQ(shownFirst.GetBits()[2], 10) << "the output as the dialog opened";
+    EXPECT_EQ(shownThen.GetBits()[2], 240) << "the output of the run that ended";
+    EXPECT_EQ(shownThen.GetBits()[1], 200);
+    // Once the dialog is gone, a run that ends shows nowhere.
+    exporter.onSettings = nullptr;
+    exporter.OnProcessFinished();
 }

@@ -1,6 +1,6 @@
 // A menu the keys open and the pointer resting where it drops: the keys' item stays lit
 // whatever lies under the pointer, and the pointer lights an item once it moves.
-#include "DemoFrame.h"
+#include "ToolkitFixture.h"
 
 #include "platform/files/Profile.h"
 #include "platform/ui/Input.h"
@@ -41,30 +41,14 @@ RECT PlaceOfItem(CMenuBar* bar, int index, UINT id)
     return RECT{};
 }
 
-class MenuPointer : public ::testing::Test
+class MenuPointer : public demo::ToolkitFixture
 {
 protected:
     void SetUp() override
     {
-        gf::ResetProfileStore();
-        gf::res::InstallResources();
-        gf::testing::ResetInput();
-        frame = std::make_unique<demo::DemoFrame>();
-        ASSERT_TRUE(frame->Make(0, 0, 1280, 800));
-        SetActiveWindow(*frame);
-        SetFocus(*frame);
-        demo::Pump(frame.get());
+        demo::ToolkitFixture::SetUp();
+        Make();
     }
-    void TearDown() override
-    {
-        frame.reset();
-        gf::testing::RunUntilIdle();
-        gf::testing::ResetInput();
-        gf::ResetProfileStore();
-    }
-    TempDir dir;
-    EnvVar config{"XDG_CONFIG_HOME", dir.Path()};
-    std::unique_ptr<demo::DemoFrame> frame;
 };
 } // namespace
 

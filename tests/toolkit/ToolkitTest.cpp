@@ -1,7 +1,7 @@
 // The toolkit headless: layout of bars, panes and splitter; menu keys and
 // accelerators; toolbar buttons, prompts and checks; the find box; saved
 // layouts; the standalone toolbar.
-#include "DemoFrame.h"
+#include "ToolkitFixture.h"
 #include "platform/base/Time.h"
 
 #include "platform/files/Profile.h"
@@ -37,47 +37,16 @@ bool Overlap(const RECT& a, const RECT& b)
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-RECT RectIn(HWND frame, HWND child)
-{
-    RECT r;
-    GetWindowRect(child, &r);
-    MapWindowPoints(nullptr, frame, reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
+using demo::RectIn;
 
-class Toolkit : public ::testing::Test
+class Toolkit : public demo::ToolkitFixture
 {
 protected:
-    void SetUp() override
-    {
-        gf::ResetProfileStore();
-        gf::res::InstallResources();
-        gf::testing::ResetInput();
-    }
-    void TearDown() override
-    {
-        frame.reset();
-        gf::testing::RunUntilIdle();
-        gf::testing::ResetInput();
-        gf::ResetProfileStore();
-    }
-    demo::DemoFrame& Make(int width = 1280, int height = 800)
-    {
-        frame = std::make_unique<demo::DemoFrame>();
-        EXPECT_TRUE(frame->Make(0, 0, width, height));
-        SetActiveWindow(*frame);
-        SetFocus(*frame);
-        demo::Pump(frame.get());
-        return *frame;
-    }
     void Keys(std::initializer_list<UINT> keys)
     {
         for (UINT vk : keys)
             gf::testing::PressKey(vk);
     }
-    TempDir dir;
-    EnvVar config{"XDG_CONFIG_HOME", dir.Path()};
-    std::unique_ptr<demo::DemoFrame> frame;
 };
 } // namespace
 
