@@ -15,8 +15,6 @@
 #include "tests/support/AddressSpaceLimit.h"
 #include "tests/support/FileContents.h"
 
-#include <dlfcn.h>
-
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -62,25 +60,6 @@ std::vector<std::string> TempFolderNames(const std::string& folder)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// The process's resident memory (VmRSS) in bytes; 0 when unknown.
-uint64_t ResidentBytes()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stoull(line.substr(6)) * 1024;
-    return 0;
-}
-
-// Whether a sanitizer's allocator serves the process (it holds freed blocks back itself).
-bool UnderSanitizer()
-{
-    for (const char* entry : {"__asan_init", "__tsan_init", "__msan_init", "__hwasan_init"})
-        if (dlsym(RTLD_DEFAULT, entry))
-            return true;
-    return false;
 }
 
 // A w x h JPEG of smooth gradients.
@@ -614,7 +593,7 @@ TEST_F(DocMainImage, TheSizeRowShowsNoSizeWithoutAPicture)
 // once nothing of its size is left.
 TEST_F(DocMainImage, MemoryFollowsASmallerPictureThatReplacesALargerOne)
 {
-    if (UnderSanitizer())
+    if (gf::testing::AddressSpaceLimit::UnderSanitizer())
         GTEST_SKIP() << "a sanitizer's allocator holds freed blocks back on its own";
     constexpr int kLargeW = 4000, kLargeH = 3000, kSmallW = 1600, kSmallH = 1200;
     constexpr uint64_t kLargeBytes = uint64_t(kLargeW) * kLargeH * 4;
@@ -642,14 +621,14 @@ TEST_F(DocMainImage, MemoryFollowsASmallerPictureThatReplacesALargerOne)
         c.showSmaller();
         ASSERT_EQ(doc.m_MainImage.GetWidth(), kSmallW);
         preview();
-        const uint64_t fresh = ResidentBytes();
+        const uint64_t fresh = gf::testing::ProcessStatusBytes("VmRSS");
         ASSERT_GT(fresh, 0u) << "the resident memory cannot be read here";
         ASSERT_TRUE(doc.LoadMainImage(large, 0));
         ASSERT_EQ(doc.m_MainImage.GetWidth(), kLargeW);
         preview();
         c.showSmaller();
         preview();
-        const uint64_t after = ResidentBytes();
+        const uint64_t after = gf::testing::ProcessStatusBytes("VmRSS");
 
         const uint64_t grown = after > fresh ? after - fresh : 0;
         EXPECT_LT(grown, kLargeBytes / 4) << "resident MiB with the smaller picture first " << (fresh >> 20)
