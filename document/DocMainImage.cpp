@@ -12,6 +12,7 @@
 #include "imaging/ISImageEx.h"
 #include "objects/compose/sources/GraphMainImage.h"
 #include "objects/compose/sources/SourcePictures.h"
+#include "platform/base/ImageMemory.h"
 #include "platform/base/UserFeedback.h"
 #include "platform/files/Paths.h"
 #include "platform/ui/Sound.h"
@@ -44,6 +45,17 @@ int ReadPicture(const CString& path, CISImageEx& picture, CStringArray& tempFile
         tempFiles.Add(made);
     return result != 0 ? result : picture.IsEmpty() ? 5 : 0;
 }
+
+// The image blocks freed are kept for runs at the size they had. When the main image
+// now has another size than `oldWidth` x `oldHeight`, the blocks of the old picture and
+// of its outputs would wait for runs that will not come: they go back to the system, with
+// the C heap's free pages, and the program's memory follows the picture it holds. A
+// picture of the same size (the next photo of a camera) keeps them for its own runs.
+void ReleaseBlocksOfOldSize(const CQuickBitmap& image, int oldWidth, int oldHeight)
+{
+    if (image.GetWidth() != oldWidth || image.GetHeight() != oldHeight)
+        gf::TrimImageBlocks();
+}
 } // namespace
 
 BOOL CGlowFurnaceDoc::LoadMainImage(LPCTSTR pathText, int quiet)
@@ -61,6 +73,7 @@ BOOL CGlowFurnaceDoc::LoadMainImage(LPCTSTR pathText, int quiet)
     m_Flow.Stop();
     CloseBrowsers();
     gf::WaitCursor wait;
+    const int oldWidth = m_MainImage.GetWidth(), oldHeight = m_MainImage.GetHeight();
 
     // A JPEG taken as it is goes straight from the decoder into the main image's block;
     // a failure there is read again the usual way, which tells the user what went wrong.
@@ -130,6 +143,7 @@ BOOL CGlowFurnaceDoc::LoadMainImage(LPCTSTR pathText, int quiet)
     else
         PictureToBitmap(picture, m_MainImage);
     decoded.Free();
+    picture.Clear();
     m_Flow.Stop();
     m_bMainImageLoaded = 1;
 
@@ -137,6 +151,7 @@ BOOL CGlowFurnaceDoc::LoadMainImage(LPCTSTR pathText, int quiet)
     {
         ShowNewMainImage();
     }
+    ReleaseBlocksOfOldSize(m_MainImage, oldWidth, oldHeight);
     return TRUE;
 }
 
@@ -208,6 +223,7 @@ void CGlowFurnaceDoc::CreateEmptyCanvas(int width, int height, COLORREF colour, 
     if (rotation > 0)
         std::swap(width, height);
     m_Flow.Stop();
+    const int oldWidth = m_MainImage.GetWidth(), oldHeight = m_MainImage.GetHeight();
     m_MainImage.Create(width, height);
     m_MainImage.Fill(colour, transparent ? 0 : 255);
     m_Flow.Stop();
@@ -217,6 +233,7 @@ void CGlowFurnaceDoc::CreateEmptyCanvas(int width, int height, COLORREF colour, 
     m_nCanvasRotation = rotation;
 
     ShowNewMainImage();
+    ReleaseBlocksOfOldSize(m_MainImage, oldWidth, oldHeight);
 }
 
 // A new main image is in place: the flow forgets its old outputs, and the panes,

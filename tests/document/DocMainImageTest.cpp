@@ -8,6 +8,7 @@
 
 #include "objects/compose/sources/GraphMainImage.h"
 #include "objects/compose/sources/SourcePictures.h"
+#include "platform/base/ImageMemory.h"
 #include "platform/files/Paths.h"
 #include "platform/imagelib/ImageLibOps.h"
 #include "platform/ui/Testing.h"
@@ -18,6 +19,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
 
 using namespace doctest;
 
@@ -57,6 +60,24 @@ std::vector<std::string> TempFolderNames(const std::string& folder)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// A w x h JPEG of smooth gradients.
+void WriteGradientJpeg(const CString& path, int w, int h)
+{
+    CISImageEx image;
+    ASSERT_EQ(image.Create(w, h, 24), 0);
+    for (int y = 0; y < h; ++y)
+    {
+        BYTE* row = image.GetBits() + static_cast<size_t>(y) * image.GetRowBytes();
+        for (int x = 0; x < w; ++x)
+        {
+            row[x * 3 + 0] = static_cast<BYTE>(x * 255 / w);
+            row[x * 3 + 1] = static_cast<BYTE>(y * 255 / h);
+            row[x * 3 + 2] = 128;
+        }
+    }
+    ASSERT_EQ(image.Save(path, IMAGEFILE_JPG), 0);
 }
 
 class DocMainImage : public DocTest
@@ -564,4 +585,54 @@ TEST_F(DocMainImage, TheSizeRowShowsNoSizeWithoutAPicture)
     MainImage()->OnSizeInfo(12, 8, 12, 8, 0, 0, 1, 1, 1.0);
     doc.UpdatePanels(1);
     EXPECT_EQ(MainImage()->GetParamLabel(M::kRowInfo), CString(u"Input Size 12 x 8, Zoom: 1.00"));
+}
+
+// A smaller picture put in place of a larger one (a file opened, or an empty canvas
+// made): the program holds about what it holds with the smaller one first, each change
+// followed by the preview run the views ask for. The larger picture's blocks are not kept
+// once nothing of its size is left.
+TEST_F(DocMainImage, MemoryFollowsASmallerPictureThatReplacesALargerOne)
+{
+    if (gf::testing::AddressSpaceLimit::UnderSanitizer())
+        GTEST_SKIP() << "a sanitizer's allocator holds freed blocks back on its own";
+    constexpr int kLargeW = 4000, kLargeH = 3000, kSmallW = 1600, kSmallH = 1200;
+    constexpr uint64_t kLargeBytes = uint64_t(kLargeW) * kLargeH * 4;
+    const CString large = dir / "large.jpg", small = dir / "small.jpg";
+    WriteGradientJpeg(large, kLargeW, kLargeH);
+    WriteGradientJpeg(small, kSmallW, kSmallH);
+    const auto preview = [this] {
+        const int w = doc.m_MainImage.GetWidth(), h = doc.m_MainImage.GetHeight();
+        doc.SetPreviewRegionAndProcess(0, 0, w, h, 1200.0 / w);
+        flowtest::WaitForRun(doc.m_Flow);
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> showSmaller;
+    };
+    const Case cases[] = {
+        {"a smaller file", [&] { ASSERT_TRUE(doc.LoadMainImage(small, 0)); }},
+        {"an empty canvas", [&] { doc.CreateEmptyCanvas(kSmallW, kSmallH, RGB(90, 90, 90), 0, 0); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        gf::TrimImageBlocks(); // nothing kept from the case before
+        c.showSmaller();
+        ASSERT_EQ(doc.m_MainImage.GetWidth(), kSmallW);
+        preview();
+        const uint64_t fresh = gf::testing::ProcessStatusBytes("VmRSS");
+        ASSERT_GT(fresh, 0u) << "the resident memory cannot be read here";
+        ASSERT_TRUE(doc.LoadMainImage(large, 0));
+        ASSERT_EQ(doc.m_MainImage.GetWidth(), kLargeW);
+        preview();
+        c.showSmaller();
+        preview();
+        const uint64_t after = gf::testing::ProcessStatusBytes("VmRSS");
+
+        const uint64_t grown = after > fresh ? after - fresh : 0;
+        EXPECT_LT(grown, kLargeBytes / 4) << "resident MiB with the smaller picture first " << (fresh >> 20)
+                                          << ", after the larger one " << (after >> 20);
+        EXPECT_LT(double(after), double(fresh) * 1.2);
+    }
 }

@@ -15,6 +15,17 @@
 
 namespace gf::testing
 {
+// The figure of /proc/self/status under `key` ("VmSize", "VmRSS", ...) in bytes; 0 when
+// unknown.
+inline size_t ProcessStatusBytes(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key + ":", 0) == 0)
+            return static_cast<size_t>(std::stoull(line.substr(key.size() + 1))) * 1024;
+    return 0;
+}
+
 class AddressSpaceLimit
 {
 public:
@@ -51,7 +62,7 @@ public:
     // Why nothing is limited (empty when the limit holds).
     const std::string& Reason() const { return m_reason; }
 
-private:
+    // Whether a sanitizer's allocator serves the process (found at run time).
     static bool UnderSanitizer()
     {
         for (const char* entry : {"__asan_init", "__tsan_init", "__msan_init", "__hwasan_init"})
@@ -59,15 +70,10 @@ private:
                 return true;
         return false;
     }
+
+private:
     // The process's mapped address space (VmSize), in bytes; 0 when unknown.
-    static size_t MappedBytes()
-    {
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("VmSize:", 0) == 0)
-                return static_cast<size_t>(std::stoull(line.substr(7))) * 1024;
-        return 0;
-    }
+    static size_t MappedBytes() { return ProcessStatusBytes("VmSize"); }
 
     rlimit m_old{};
     bool m_active = false;
