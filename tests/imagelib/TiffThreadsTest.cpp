@@ -5,6 +5,8 @@
 
 #include "platform/base/ThreadPool.h"
 #include "platform/imagelib/ImageLibIo.h"
+#include "tests/DataFiles.h"
+#include "tests/imaging/TiffDataFiles.h"
 #include "tests/support/GlobalBlocks.h"
 #include "tests/support/TempDir.h"
 
@@ -34,6 +36,7 @@ struct LargeTiff
     uint32_t tile;         // tiles' width and length
     std::vector<UINT32> depths;
     UINT32 storedDepth; // a depth that gives the samples as written, or 0
+    uint32_t seed = 11; // of the samples' noise
 };
 
 // Samples of a picture that is not flat anywhere, in the machine's byte order.
@@ -41,7 +44,7 @@ Bytes LargeSamples(const LargeTiff& f)
 {
     const size_t bytesPerSample = f.bps / 8;
     Bytes b(size_t(f.w) * f.h * f.spp * bytesPerSample);
-    uint32_t seed = 11;
+    uint32_t seed = f.seed;
     for (size_t i = 0; i < b.size(); i += bytesPerSample)
     {
         seed = seed * 1664525u + 1013904223u;
@@ -253,27 +256,80 @@ struct ThreadedRead
     size_t readers = 0; // threads that read it
 };
 
-// The file read at a depth with at most `threads` threads; no block outlives the read.
-ThreadedRead ReadWithThreads(const Bytes& file, UINT32 bpp, int threads)
+// The source read at a depth with at most `threads` threads; no block outlives the read.
+Block ReadSourceWithThreads(IS5Source& src, UINT32 bpp, int threads)
 {
     const int policy = gf::MaxThreads();
     gf::SetMaxThreadsForTesting(threads);
     const long live = gf::testing::GlobalBlocksLive();
-    ThreadedRead r;
-    {
-        WatchedSource src(file);
-        RGBQUAD pal[256];
-        r.block.bits =
-            _is5_ReadTIFF(&src, &r.block.width, &r.block.height, bpp, bpp <= 8 ? pal : nullptr, 0, 0);
-        r.block.error = _is5_GetLastError();
-        r.opens = src.Opens();
-        r.readers = src.Readers();
-    }
+    Block b;
+    RGBQUAD pal[256];
+    b.bits = _is5_ReadTIFF(&src, &b.width, &b.height, bpp, bpp <= 8 ? pal : nullptr, 0, 0);
+    b.error = _is5_GetLastError();
     gf::SetMaxThreadsForTesting(policy);
-    EXPECT_EQ(gf::testing::GlobalBlocksLive(), live + (r.block ? 1 : 0))
+    EXPECT_EQ(gf::testing::GlobalBlocksLive(), live + (b ? 1 : 0))
         << "depth " << bpp << ", " << threads << " threads";
+    return b;
+}
+
+ThreadedRead ReadWithThreads(const Bytes& file, UINT32 bpp, int threads)
+{
+    WatchedSource src(file);
+    ThreadedRead r{ReadSourceWithThreads(src, bpp, threads)};
+    r.opens = src.Opens();
+    r.readers = src.Readers();
     return r;
 }
+
+// A source whose bytes are those of one file until a second handle starts reading it (at
+// its header), and those of another from then on: a file rewritten in place between the
+// first opening of a read and the openings of its other threads.
+class ChangingSource final : public IS5Source
+{
+public:
+    ChangingSource(const Bytes& first, const Bytes& later) : m_now(&first), m_later(later) {}
+    size_t Read(void* p, size_t n) override
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_pos == 0 && n > 0 && ++m_opens == 2)
+            m_now = &m_later;
+        const size_t k = m_pos < m_now->size() ? size_t(std::min<uint64_t>(n, m_now->size() - m_pos)) : 0;
+        if (k)
+            std::memcpy(p, m_now->data() + m_pos, k);
+        m_pos += k;
+        return k;
+    }
+    bool SeekTo(uint64_t pos) override
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (pos > m_now->size())
+            return false;
+        m_pos = pos;
+        return true;
+    }
+    uint64_t Tell() const override
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_pos;
+    }
+    uint64_t Size() const override
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_now->size();
+    }
+    bool Changed() const
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_now == &m_later;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    const Bytes* m_now;
+    const Bytes& m_later;
+    uint64_t m_pos = 0;
+    int m_opens = 0;
+};
 
 constexpr int kManyThreads = 8;
 
@@ -342,6 +398,31 @@ void ExpectSameRead(const Block& one, const Block& many, UINT32 bpp)
     EXPECT_EQ(differs.first, one.bits + bytes)
         << "depth " << bpp << ": first difference at byte " << (differs.first - one.bits);
 }
+// The file made from `f`, read at each of its depths on one thread and on several: the
+// same pixels, and at its stored depth the samples as written.
+void ExpectReadAlikeOnOneThreadAndSeveral(const LargeTiff& f)
+{
+    SCOPED_TRACE(f.label);
+    const Bytes file = MakeLargeTiff(f);
+    ASSERT_FALSE(file.empty());
+    for (UINT32 bpp : f.depths)
+    {
+        const ThreadedRead one = ReadWithThreads(file, bpp, 1);
+        const ThreadedRead many = ReadWithThreads(file, bpp, kManyThreads);
+        ASSERT_TRUE(OpenedAt(one.block, bpp, f.w, f.h));
+        ASSERT_TRUE(OpenedAt(many.block, bpp, f.w, f.h));
+        // One thread reads through one handle; several open the page again each.
+        EXPECT_EQ(one.opens, 1) << "depth " << bpp;
+        EXPECT_EQ(one.readers, 1u) << "depth " << bpp;
+        EXPECT_GT(many.opens, 2) << "depth " << bpp;
+        ExpectSameRead(one.block, many.block, bpp);
+        if (bpp == f.storedDepth)
+        {
+            const Bytes samples = LargeSamples(f);
+            EXPECT_TRUE(std::equal(samples.begin(), samples.end(), one.block.bits)) << "depth " << bpp;
+        }
+    }
+}
 } // namespace
 
 // Pictures large enough to be read on several threads, each thread through a handle of
@@ -349,28 +430,7 @@ void ExpectSameRead(const Block& one, const Block& many, UINT32 bpp)
 TEST(Tiff, LargePicturesReadOnSeveralThreadsAsOnOne)
 {
     for (const LargeTiff& f : LargeTiffs())
-    {
-        SCOPED_TRACE(f.label);
-        const Bytes file = MakeLargeTiff(f);
-        ASSERT_FALSE(file.empty());
-        for (UINT32 bpp : f.depths)
-        {
-            const ThreadedRead one = ReadWithThreads(file, bpp, 1);
-            const ThreadedRead many = ReadWithThreads(file, bpp, kManyThreads);
-            ASSERT_TRUE(OpenedAt(one.block, bpp, f.w, f.h));
-            ASSERT_TRUE(OpenedAt(many.block, bpp, f.w, f.h));
-            // One thread reads through one handle; several open the page again each.
-            EXPECT_EQ(one.opens, 1) << "depth " << bpp;
-            EXPECT_EQ(one.readers, 1u) << "depth " << bpp;
-            EXPECT_GT(many.opens, 2) << "depth " << bpp;
-            ExpectSameRead(one.block, many.block, bpp);
-            if (bpp == f.storedDepth)
-            {
-                const Bytes samples = LargeSamples(f);
-                EXPECT_TRUE(std::equal(samples.begin(), samples.end(), one.block.bits)) << "depth " << bpp;
-            }
-        }
-    }
+        ExpectReadAlikeOnOneThreadAndSeveral(f);
 }
 
 // The same files damaged in a late band: a strip or tile whose codec fails on it, and the
@@ -424,4 +484,150 @@ TEST(Tiff, LargePicturesDamagedInALateBandAreRefusedOnSeveralThreadsAsOnOne)
             }
         }
     }
+}
+
+// A file rewritten while it is read (tiled RGBA that becomes grey, grey that becomes RGBA,
+// strips that become fewer and longer with other pixels): the threads that open it after
+// the first see another file. The read is refused as damaged, or gives the first file's
+// pixels byte for byte; nothing is written past a block.
+TEST(Tiff, AFileThatChangesBetweenOpeningsIsReadAsItsFirstVersionOrRefused)
+{
+    const LargeTiff rgba{"8-bit RGBA, Deflate tiles of 256",
+                         1536,
+                         1280,
+                         4,
+                         8,
+                         COMPRESSION_ADOBE_DEFLATE,
+                         0,
+                         0,
+                         256,
+                         {32, 24},
+                         32};
+    const LargeTiff grey{"8-bit grey, Deflate tiles of 256",
+                         1536,
+                         1280,
+                         1,
+                         8,
+                         COMPRESSION_ADOBE_DEFLATE,
+                         0,
+                         0,
+                         256,
+                         {8, 32},
+                         8};
+    // Large enough to be read on several threads itself.
+    const LargeTiff largeGrey{"8-bit grey of 2304 x 2048, Deflate tiles of 256",
+                              2304,
+                              2048,
+                              1,
+                              8,
+                              COMPRESSION_ADOBE_DEFLATE,
+                              0,
+                              0,
+                              256,
+                              {8, 32},
+                              8};
+    const LargeTiff strips = LargeTiffs().front();
+    LargeTiff fewer = strips;
+    fewer.label = "the same in LZW strips of 64 rows, other pixels";
+    fewer.rowsPerStrip = 64;
+    fewer.seed = 12;
+    const struct
+    {
+        const LargeTiff& first;
+        const LargeTiff& later;
+    } changes[] = {{rgba, grey}, {largeGrey, rgba}, {strips, fewer}};
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE(std::string(c.first.label) + " becoming " + c.later.label);
+        const Bytes first = MakeLargeTiff(c.first), later = MakeLargeTiff(c.later);
+        ASSERT_FALSE(first.empty() || later.empty());
+        // At the depth that reads the samples as they are: the rows are then laid as the
+        // file holds them.
+        const UINT32 bpp = c.first.depths.front();
+        const ThreadedRead want = ReadWithThreads(first, bpp, 1);
+        ASSERT_TRUE(OpenedAt(want.block, bpp, c.first.w, c.first.h));
+        ChangingSource src(first, later);
+        const Block got = ReadSourceWithThreads(src, bpp, kManyThreads);
+        EXPECT_TRUE(src.Changed()) << "the file was opened again";
+        if (got)
+            ExpectSameRead(want.block, got, bpp);
+        else
+            EXPECT_EQ(got.error, IS_ERR_BADFILE);
+    }
+}
+
+// A picture in tiles declared far wider than it (256 x 16,384 in LZW tiles of
+// 65,520 x 2,048, each 134 MB, all of them the same 50 KB) is refused as damaged before a
+// tile is decoded: on eight threads as on one, at the cost of a small refusal.
+TEST(Tiff, TilesFarWiderThanThePictureAreRefusedOnSeveralThreadsAtOneThreadsCost)
+{
+    Bytes file;
+    for (const auto& f : datafiles::FilesOf("tiff"))
+        if (f.name == "bad-wide-lzw-tiles-per-thread.tif")
+            file.assign(f.bytes.begin(), f.bytes.end());
+    ASSERT_FALSE(file.empty());
+    for (UINT32 bpp : {8u, 24u})
+    {
+        uint64_t grew[2] = {0, 0};
+        bool measured = true;
+        for (int i : {0, 1})
+        {
+            const int threads = i ? kManyThreads : 1;
+            tiffdata::PeakMemory peak;
+            const ThreadedRead r = ReadWithThreads(file, bpp, threads);
+            EXPECT_FALSE(r.block) << "depth " << bpp << ", " << threads << " threads";
+            EXPECT_EQ(r.block.error, IS_ERR_BADFILE) << "depth " << bpp << ", " << threads << " threads";
+            measured &= peak.Ok();
+            grew[i] = peak.Growth();
+        }
+        if (!measured)
+            continue;
+        EXPECT_LT(grew[0], tiffdata::kRefusalBytes) << "depth " << bpp << ", one thread";
+        EXPECT_LT(grew[1], grew[0] + (uint64_t(8) << 20))
+            << "depth " << bpp << ", " << kManyThreads << " threads";
+    }
+}
+
+// Valid pictures large enough for several threads whose tiles reach past their right edge:
+// tiles of 256 for 1,000 pixels, and tiles wider and longer than the picture by less than
+// a small tile costs. They open with their pixels, the same on eight threads as on one.
+TEST(Tiff, TilesReachingPastThePictureOpenAlikeOnOneThreadAndSeveral)
+{
+    const LargeTiff files[] = {
+        {"8-bit RGB, 1,000 wide in LZW tiles of 256",
+         1000,
+         1500,
+         3,
+         8,
+         COMPRESSION_LZW,
+         0,
+         0,
+         256,
+         {24, 32},
+         24},
+        {"8-bit grey, 490 wide in Deflate tiles of 512",
+         490,
+         9000,
+         1,
+         8,
+         COMPRESSION_ADOBE_DEFLATE,
+         0,
+         0,
+         512,
+         {8, 24},
+         8},
+        {"16-bit RGB, 1,000 wide in uncompressed tiles of 256",
+         1000,
+         800,
+         3,
+         16,
+         COMPRESSION_NONE,
+         0,
+         0,
+         256,
+         {24},
+         0},
+    };
+    for (const LargeTiff& f : files)
+        ExpectReadAlikeOnOneThreadAndSeveral(f);
 }
