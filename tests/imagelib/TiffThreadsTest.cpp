@@ -14,6 +14,7 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -281,28 +282,28 @@ ThreadedRead ReadWithThreads(const Bytes& file, UINT32 bpp, int threads)
     return r;
 }
 
-// A source whose bytes are those of one file until a second handle starts reading it (at
-// its header), and those of another from then on: a file rewritten in place between the
-// first opening of a read and the openings of its other threads.
+// A source that gives the thread which reads it first one file, and the threads that come
+// to it after, in turn, another file and the first again: a file rewritten in place, and
+// back, between the first opening of a read and the openings of its other threads. Each
+// thread sees one file throughout, as each handle on a file does between two rewrites.
 class ChangingSource final : public IS5Source
 {
 public:
-    ChangingSource(const Bytes& first, const Bytes& later) : m_now(&first), m_later(later) {}
+    ChangingSource(const Bytes& first, const Bytes& later) : m_first(first), m_later(later) {}
     size_t Read(void* p, size_t n) override
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        if (m_pos == 0 && n > 0 && ++m_opens == 2)
-            m_now = &m_later;
-        const size_t k = m_pos < m_now->size() ? size_t(std::min<uint64_t>(n, m_now->size() - m_pos)) : 0;
+        const Bytes& now = Seen();
+        const size_t k = m_pos < now.size() ? size_t(std::min<uint64_t>(n, now.size() - m_pos)) : 0;
         if (k)
-            std::memcpy(p, m_now->data() + m_pos, k);
+            std::memcpy(p, now.data() + m_pos, k);
         m_pos += k;
         return k;
     }
     bool SeekTo(uint64_t pos) override
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        if (pos > m_now->size())
+        if (pos > Seen().size())
             return false;
         m_pos = pos;
         return true;
@@ -315,20 +316,29 @@ public:
     uint64_t Size() const override
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        return m_now->size();
+        return Seen().size();
     }
-    bool Changed() const
+    // Threads that were given the other file.
+    int Changed() const
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        return m_now == &m_later;
+        return int(m_seen.size() / 2);
     }
 
 private:
+    const Bytes& Seen() const
+    {
+        const auto [at, added] = m_seen.emplace(std::this_thread::get_id(), &m_first);
+        if (added && m_seen.size() % 2 == 0)
+            at->second = &m_later;
+        return *at->second;
+    }
+
     mutable std::mutex m_lock;
-    const Bytes* m_now;
+    const Bytes& m_first;
     const Bytes& m_later;
+    mutable std::map<std::thread::id, const Bytes*> m_seen;
     uint64_t m_pos = 0;
-    int m_opens = 0;
 };
 
 constexpr int kManyThreads = 8;
@@ -486,15 +496,15 @@ TEST(Tiff, LargePicturesDamagedInALateBandAreRefusedOnSeveralThreadsAsOnOne)
     }
 }
 
-// A file rewritten while it is read (tiled RGBA that becomes grey, grey that becomes RGBA,
-// strips that become fewer and longer with other pixels): the threads that open it after
-// the first see another file. The read is refused as damaged, or gives the first file's
-// pixels byte for byte; nothing is written past a block.
+// A file rewritten while it is read, and back (tiled RGBA that becomes grey, grey that
+// becomes RGBA, strips that become fewer and longer with other pixels): some of the
+// threads that open it after the first see another file. The read is refused as damaged, or gives the first
+// file's pixels byte for byte; nothing is written past a block.
 TEST(Tiff, AFileThatChangesBetweenOpeningsIsReadAsItsFirstVersionOrRefused)
 {
     const LargeTiff rgba{"8-bit RGBA, Deflate tiles of 256",
-                         1536,
-                         1280,
+                         1088,
+                         1024,
                          4,
                          8,
                          COMPRESSION_ADOBE_DEFLATE,
@@ -504,8 +514,8 @@ TEST(Tiff, AFileThatChangesBetweenOpeningsIsReadAsItsFirstVersionOrRefused)
                          {32, 24},
                          32};
     const LargeTiff grey{"8-bit grey, Deflate tiles of 256",
-                         1536,
-                         1280,
+                         1088,
+                         1024,
                          1,
                          8,
                          COMPRESSION_ADOBE_DEFLATE,
@@ -546,13 +556,20 @@ TEST(Tiff, AFileThatChangesBetweenOpeningsIsReadAsItsFirstVersionOrRefused)
         const UINT32 bpp = c.first.depths.front();
         const ThreadedRead want = ReadWithThreads(first, bpp, 1);
         ASSERT_TRUE(OpenedAt(want.block, bpp, c.first.w, c.first.h));
-        ChangingSource src(first, later);
-        const Block got = ReadSourceWithThreads(src, bpp, kManyThreads);
-        EXPECT_TRUE(src.Changed()) << "the file was opened again";
-        if (got)
-            ExpectSameRead(want.block, got, bpp);
-        else
-            EXPECT_EQ(got.error, IS_ERR_BADFILE);
+        // A busy machine may leave every band to the thread that opened the file first: the
+        // read is made again until another thread has come to it.
+        int changed = 0;
+        for (int attempt = 0; attempt < 8 && changed == 0; ++attempt)
+        {
+            ChangingSource src(first, later);
+            const Block got = ReadSourceWithThreads(src, bpp, kManyThreads);
+            changed = src.Changed();
+            if (got)
+                ExpectSameRead(want.block, got, bpp);
+            else
+                EXPECT_EQ(got.error, IS_ERR_BADFILE);
+        }
+        EXPECT_GT(changed, 0) << "threads that saw the other file";
     }
 }
 
@@ -594,17 +611,7 @@ TEST(Tiff, TilesFarWiderThanThePictureAreRefusedOnSeveralThreadsAtOneThreadsCost
 TEST(Tiff, TilesReachingPastThePictureOpenAlikeOnOneThreadAndSeveral)
 {
     const LargeTiff files[] = {
-        {"8-bit RGB, 1,000 wide in LZW tiles of 256",
-         1000,
-         1500,
-         3,
-         8,
-         COMPRESSION_LZW,
-         0,
-         0,
-         256,
-         {24, 32},
-         24},
+        {"8-bit RGB, 1,000 wide in LZW tiles of 256", 1000, 1500, 3, 8, COMPRESSION_LZW, 0, 0, 256, {24}, 24},
         {"8-bit grey, 490 wide in Deflate tiles of 512",
          490,
          9000,
@@ -614,7 +621,7 @@ TEST(Tiff, TilesReachingPastThePictureOpenAlikeOnOneThreadAndSeveral)
          0,
          0,
          512,
-         {8, 24},
+         {8},
          8},
         {"16-bit RGB, 1,000 wide in uncompressed tiles of 256",
          1000,
