@@ -2,7 +2,8 @@
 # Both install the missing Debian packages of tools/debian-packages.txt first.
 # `make test` also runs the tests of the readers of untrusted data (archives, image
 # files) under AddressSanitizer and UndefinedBehaviorSanitizer, and the tests of threads,
-# message queues, the worker pool and drawing under ThreadSanitizer; `make test SANITIZE=1`
+# message queues, the worker pool and drawing under ThreadSanitizer, and has clang parse
+# the sources of the fuzz targets (fuzz-check); `make test SANITIZE=1`
 # runs every test under AddressSanitizer and UndefinedBehaviorSanitizer.
 SANITIZE ?= 0
 JOBS ?= $(shell nproc)
@@ -39,7 +40,7 @@ THREAD_PLAIN_LIBS = gf_imagelib gf_imaging
 # controls, which start no thread and run on the window's thread alone.
 THREAD_PLAIN_LIBS += gf_resources gf_codeedit gf_toolkit gf_controls
 
-.PHONY: deps configure build run test sanitized-readers sanitized-threads stress-browser bench fuzz clean
+.PHONY: deps configure build run test sanitized-readers sanitized-threads stress-browser bench fuzz fuzz-check clean
 
 # Configures build folder $(1) with CMake options $(2), unless its last configure had the
 # same options: from then on ninja runs CMake again itself whenever a CMake list, a
@@ -76,6 +77,7 @@ test: configure
 ifneq ($(SANITIZE),1)
 	@$(MAKE) --no-print-directory sanitized-readers
 	@$(MAKE) --no-print-directory sanitized-threads
+	@$(MAKE) --no-print-directory fuzz-check
 endif
 
 # The tests' own code is not instrumented here: the programs link the plain build's
@@ -126,5 +128,13 @@ fuzz:
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DGF_FUZZ=ON -DGF_BENCH=OFF > /dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target fuzz_all
 
+# What `make test` checks of `make fuzz`: every file the fuzz targets compile, parsed by
+# clang with the fuzz build's flags and no code made (fuzz/check_sources.py), in a fuzz
+# build folder of its own that is configured and never built.
+fuzz-check:
+	@bash tools/install-deps.sh debian-packages-fuzz.txt
+	@$(call gf_cmake,build-fuzz-check,-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DGF_FUZZ=ON -DGF_BENCH=OFF)
+	@python3 fuzz/check_sources.py build-fuzz-check $(JOBS)
+
 clean:
-	@rm -rf build build-asan build-tsan build-fuzz
+	@rm -rf build build-asan build-tsan build-fuzz build-fuzz-check

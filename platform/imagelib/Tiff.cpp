@@ -16,8 +16,8 @@
 #include <tiffio.h>
 
 using namespace gf::imagelib;
-using gf::imagelib::tiff::TiffLayout;
-using namespace gf::imagelib::tiff::rows;
+using gf::imagelib::tiffread::TiffLayout;
+using namespace gf::imagelib::tiffread::rows;
 
 namespace
 {
@@ -291,14 +291,19 @@ bool ForEachPackedRow(TIFF* t, const TiffLayout& l, bool wholeStrips, Row row, u
     if (tw == 0 || th == 0 || tileBytes <= 0 || tileRow <= 0 || tmsize_t(th) * tileRow > tileBytes)
         return false;
     const uint32_t across = (l.w + tw - 1) / tw;
-    const uint64_t bandRow = std::max<uint64_t>(uint64_t(across) * uint64_t(tileRow), uint64_t(sl));
+    // The band holds the picture's rows and no more: what tiles hold past its right edge
+    // is left out.
+    const uint64_t bandRow = uint64_t(sl);
+    const uint64_t rowBits = uint64_t(l.w) * l.bps * l.spp;
+    if (rowBits > bandRow * 8)
+        return false;
     std::vector<BYTE> tile(static_cast<size_t>(tileBytes));
     const uint64_t tileBits = uint64_t(tw) * l.bps * l.spp;
     for (uint32_t y0 = top; y0 < bottom; y0 += th)
     {
         const uint32_t rows = std::min(th, l.h - y0);
         // Tiles of whole bytes cover the band's rows; others are laid onto zeros.
-        if (tileBits % 8 != 0 || bandRow > uint64_t(across) * uint64_t(tileRow))
+        if (tileBits % 8 != 0)
             scratch.assign(size_t(bandRow * rows), 0);
         else
             scratch.resize(size_t(bandRow * rows));
@@ -308,14 +313,15 @@ bool ForEachPackedRow(TIFF* t, const TiffLayout& l, bool wholeStrips, Row row, u
             if (TIFFReadTile(t, tile.data(), x0, y0, 0, 0) < 0)
                 return false;
             const uint64_t at = uint64_t(x0) * l.bps * l.spp;
+            const uint64_t bits = std::min(tileBits, rowBits - at);
             for (uint32_t r = 0; r < rows; ++r)
             {
                 BYTE* to = scratch.data() + bandRow * r;
                 const BYTE* from = tile.data() + size_t(tileRow) * r;
                 if (tileBits % 8 == 0)
-                    std::memcpy(to + at / 8, from, size_t(tileRow));
+                    std::memcpy(to + at / 8, from, size_t(std::min<uint64_t>(tileRow, bandRow - at / 8)));
                 else
-                    for (uint64_t b = 0; b < tileBits; ++b)
+                    for (uint64_t b = 0; b < bits; ++b)
                         if (from[b / 8] >> (7 - b % 8) & 1)
                             to[(at + b) / 8] |= BYTE(0x80 >> ((at + b) % 8));
             }
@@ -423,10 +429,20 @@ private:
 // again for another costs more than it saves.
 constexpr double kParallelMinBytes = 4 << 20;
 
+// libtiff's raw buffer of `t` given the size of one tile, from `buffer`. False when the
+// page has no tiles of any size: a damaged file.
+bool SetUpRawTile(TIFF* t, std::vector<BYTE>& buffer)
+{
+    buffer.resize(size_t(TIFFTileSize64(t)));
+    return !buffer.empty() && TIFFReadBufferSetup(t, buffer.data(), tmsize_t(buffer.size()));
+}
+
 // ForEachPackedRow over the whole picture, a row at a time from strips, with bands of
 // strips or rows of tiles read on several threads, each through a handle of its own on
 // the same page of the source; `row` is then called from those threads, for rows of
-// different bands at once. The rows and what the read accepts are those of one thread.
+// different bands at once. The rows and what the read accepts are those of one thread:
+// a handle that sees its page otherwise than `t` does (the file was rewritten since `t`
+// was opened) fails the read before it gives a row.
 template <typename Row>
 bool ForEachPackedRowShared(TIFF* t, const TiffLayout& l, const PageSource& ps, Row row)
 {
@@ -435,27 +451,25 @@ bool ForEachPackedRowShared(TIFF* t, const TiffLayout& l, const PageSource& ps, 
     const int threads = gf::BandsFor(bands, 1, bytes, kParallelMinBytes);
     if (threads <= 1)
         return ForEachPackedRow(t, l, false, row);
+    const tiffread::PageShape shape(t, l);
     std::mutex lock;
     std::atomic<bool> ok{true};
-    gf::ParallelFor(bands, threads,
-                    [&](long long first, long long end)
-                    {
-                        SharedSource src(ps.src, lock);
-                        std::vector<BYTE> rawTile;
-                        TiffPtr own;
-                        if (OpenPage(&src, ps.page, own) != IS_ERR_OK)
-                            return ok.store(false);
-                        if (ps.rawTileBuffer)
-                        {
-                            rawTile.resize(size_t(TIFFTileSize64(own.get())));
-                            if (!TIFFReadBufferSetup(own.get(), rawTile.data(), tmsize_t(rawTile.size())))
-                                throw std::bad_alloc();
-                        }
-                        const auto going = [&](uint32_t y, const BYTE* in)
-                        { return ok.load() && row(y, in); };
-                        if (!ForEachPackedRow(own.get(), l, false, going, uint32_t(first), uint32_t(end)))
-                            ok.store(false);
-                    });
+    gf::ParallelFor(
+        bands, threads,
+        [&](long long first, long long end)
+        {
+            SharedSource src(ps.src, lock);
+            std::vector<BYTE> rawTile;
+            TiffPtr own;
+            TiffLayout seen;
+            if (OpenPage(&src, ps.page, own, &seen) != IS_ERR_OK || !shape.SeenBy(own.get(), seen))
+                return ok.store(false);
+            if (ps.rawTileBuffer && !SetUpRawTile(own.get(), rawTile))
+                return ok.store(false);
+            const auto going = [&](uint32_t y, const BYTE* in) { return ok.load() && row(y, in); };
+            if (!ForEachPackedRow(own.get(), l, false, going, uint32_t(first), uint32_t(end)))
+                ok.store(false);
+        });
     return ok.load();
 }
 
@@ -793,24 +807,20 @@ BYTE* _is5_ReadTIFF(HISSRC source, UINT32* width, UINT32* height, UINT32 bpp, RG
             return FailBits(IS_ERR_BADFILE);
         // The samples cannot be more than the file's coded data can expand to, nor any
         // strip or tile more than its own data can, or than the picture needs.
-        const uint64_t ratio = tiff::ExpansionLimit(compression);
+        const uint64_t ratio = tiffread::ExpansionLimit(compression);
         if (ratio && !DataCanHold((uint64_t(l.w) * l.bps * l.spp + 7) / 8 * l.h, source->Size(), ratio))
             return FailBits(IS_ERR_BADFILE);
-        const unsigned rowBits = tiff::MinBitsPerRow(compression);
-        if (rowBits && !tiff::RowsFit(t.get(), l, source->Size(), rowBits))
+        const unsigned rowBits = tiffread::MinBitsPerRow(compression);
+        if (rowBits && !tiffread::RowsFit(t.get(), l, source->Size(), rowBits))
             return FailBits(IS_ERR_BADFILE);
-        if (!tiff::ChunksFit(t.get(), l, compression, source->Size()))
+        if (!tiffread::ChunksFit(t.get(), l, compression, source->Size()))
             return FailBits(IS_ERR_BADFILE);
         // libtiff's RGBA reader takes its first uncompressed tile only when the raw buffer
         // holds exactly one tile; read from a file that is not mapped, its own buffer is
         // rounded up to whole kilobytes. Given one of the tile's size, every whole tile
         // reads, and a tile with more bytes than that is refused as the mapped read does.
-        if (l.tiled && compression == COMPRESSION_NONE)
-        {
-            rawTile.resize(size_t(TIFFTileSize64(t.get())));
-            if (!TIFFReadBufferSetup(t.get(), rawTile.data(), tmsize_t(rawTile.size())))
-                return FailBits(IS_ERR_MEM);
-        }
+        if (l.tiled && compression == COMPRESSION_NONE && !SetUpRawTile(t.get(), rawTile))
+            return FailBits(IS_ERR_BADFILE);
         // Other codes can give any size from a few bytes: their pictures grow with their data.
         const bool whole = ratio || rowBits;
         const PageSource ps{source, page, l.tiled && compression == COMPRESSION_NONE,

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace gf::imagelib::tiff
+namespace gf::imagelib::tiffread
 {
 namespace
 {
@@ -114,6 +114,9 @@ bool LercHeaderFits(TIFF* t, const TiffLayout& l, uint32_t index, const Chunk& c
 
 // A strip or tile this small costs nothing worth refusing, whatever its codec.
 constexpr uint64_t kSmallChunkBytes = 65536;
+// A tile of a code whose data bounds it may lie past its picture up to this size: a small
+// picture kept in one tile of a usual size (256 x 256 of 16-bit RGBA takes 512 KB).
+constexpr uint64_t kSmallBoundedTileBytes = 1 << 20;
 
 uint64_t RoundUpTo16(uint64_t v)
 {
@@ -216,8 +219,8 @@ bool ChunksFit(TIFF* t, const TiffLayout& l, uint16_t compression, uint64_t file
             if (!DataCanHold(c.bytes, coded, ratio))
                 return false;
         }
-        else if (!ratio && l.tiled && c.bytes > kSmallChunkBytes &&
-                 (c.width > RoundUpTo16(l.w) || c.rows > RoundUpTo16(l.h)))
+        if (l.tiled && c.bytes > (ratio ? kSmallBoundedTileBytes : kSmallChunkBytes) &&
+            (c.width > RoundUpTo16(l.w) || c.rows > RoundUpTo16(l.h)))
             return false;
         if (compression == COMPRESSION_JBIG && !JbigHeaderFits(t, l, i, c))
             return false;
@@ -226,4 +229,83 @@ bool ChunksFit(TIFF* t, const TiffLayout& l, uint16_t compression, uint64_t file
     }
     return true;
 }
-} // namespace gf::imagelib::tiff
+
+namespace
+{
+bool UsesPredictor(uint16_t compression)
+{
+    switch (compression)
+    {
+    case COMPRESSION_LZW:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ZSTD:
+    case COMPRESSION_LZMA:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+PageShape::Fields PageShape::FieldsOf(TIFF* t, const TiffLayout& l)
+{
+    Fields f{};
+    f.w = l.w;
+    f.h = l.h;
+    f.bps = l.bps;
+    f.spp = l.spp;
+    f.photometric = l.photometric;
+    f.planar = l.planar;
+    f.sampleFormat = l.sampleFormat;
+    f.extraCount = l.extraCount;
+    f.tiled = l.tiled;
+    f.swapped = TIFFIsByteSwapped(t) != 0;
+    f.compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &f.compression);
+    // Only the codes that keep a predictor know the tag as theirs.
+    if (UsesPredictor(f.compression))
+        TIFFGetFieldDefaulted(t, TIFFTAG_PREDICTOR, &f.predictor);
+    TIFFGetFieldDefaulted(t, TIFFTAG_FILLORDER, &f.fillOrder);
+    if (l.tiled)
+    {
+        TIFFGetField(t, TIFFTAG_TILEWIDTH, &f.tileWidth);
+        TIFFGetField(t, TIFFTAG_TILELENGTH, &f.tileLength);
+        f.chunks = TIFFNumberOfTiles(t);
+        f.chunkBytes = TIFFTileSize64(t);
+        f.tileRow = TIFFTileRowSize64(t);
+    }
+    else
+    {
+        TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &f.rowsPerStrip);
+        f.chunks = TIFFNumberOfStrips(t);
+        f.chunkBytes = TIFFStripSize64(t);
+    }
+    f.scanline = TIFFScanlineSize64(t);
+    return f;
+}
+
+PageShape::PageShape(TIFF* t, const TiffLayout& l)
+    : m_fields(FieldsOf(t, l)), m_extra(l.extra, l.extra ? l.extra + l.extraCount : l.extra)
+{
+    m_offsets.reserve(m_fields.chunks);
+    m_counts.reserve(m_fields.chunks);
+    for (uint32_t i = 0; i < m_fields.chunks; ++i)
+    {
+        m_offsets.push_back(TIFFGetStrileOffset(t, i));
+        m_counts.push_back(TIFFGetStrileByteCount(t, i));
+    }
+}
+
+bool PageShape::SeenBy(TIFF* t, const TiffLayout& l) const
+{
+    if (!(FieldsOf(t, l) == m_fields))
+        return false;
+    if (l.extraCount && (!l.extra || !std::equal(m_extra.begin(), m_extra.end(), l.extra)))
+        return false;
+    for (uint32_t i = 0; i < m_fields.chunks; ++i)
+        if (TIFFGetStrileOffset(t, i) != m_offsets[i] || TIFFGetStrileByteCount(t, i) != m_counts[i])
+            return false;
+    return true;
+}
+} // namespace gf::imagelib::tiffread

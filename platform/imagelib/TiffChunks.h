@@ -4,8 +4,9 @@
 
 #include <cstdint>
 #include <tiffio.h>
+#include <vector>
 
-namespace gf::imagelib::tiff
+namespace gf::imagelib::tiffread
 {
 struct TiffLayout
 {
@@ -30,10 +31,40 @@ unsigned MinBitsPerRow(uint16_t compression);
 bool RowsFit(TIFF* t, const TiffLayout& l, uint64_t fileSize, unsigned bitsPerRow);
 
 // Every strip or tile of the directory may be decoded: the buffer libtiff decodes it into
-// is no more than its coded bytes can give, by the codec's worst expansion, or, for a codec
-// without one, no larger than the picture (a tile past the picture's size rounded up to
-// the tile grid of 16 costs what the picture cannot justify); and the codecs that would
-// act on a header of their own (JBIG's, which ends the process when the sizes it declares
-// cannot be allocated, and LERC's) declare exactly the strip or tile they stand for.
+// is no more than its coded bytes can give, by the codec's worst expansion; whatever the
+// codec, no tile but a small one is larger than the picture (a tile past the picture's
+// size rounded up to the tile grid of 16 costs what the picture cannot justify, on every
+// thread that reads one); and the codecs that would act on a header of their own (JBIG's,
+// which ends the process when the sizes it declares cannot be allocated, and LERC's)
+// declare exactly the strip or tile they stand for.
 bool ChunksFit(TIFF* t, const TiffLayout& l, uint16_t compression, uint64_t fileSize);
-} // namespace gf::imagelib::tiff
+
+// All that the rows a handle gives depend on: its page's layout, code, byte order, strips
+// or tiles with their sizes, and where each lies in the file with its byte count. Handles
+// opened on one file at one page see the same; a handle that sees anything else was
+// opened on a file that changed since the first was.
+class PageShape
+{
+public:
+    PageShape(TIFF* t, const TiffLayout& l);
+    // `t`, with its layout `l`, sees what the handle this was taken from saw.
+    bool SeenBy(TIFF* t, const TiffLayout& l) const;
+
+private:
+    struct Fields
+    {
+        uint32_t w, h;
+        uint16_t bps, spp, photometric, planar, sampleFormat, extraCount;
+        bool tiled, swapped;
+        uint16_t compression, predictor, fillOrder;
+        uint32_t tileWidth, tileLength, rowsPerStrip, chunks;
+        uint64_t scanline, chunkBytes, tileRow;
+        bool operator==(const Fields&) const = default;
+    };
+    static Fields FieldsOf(TIFF* t, const TiffLayout& l);
+
+    Fields m_fields;
+    std::vector<uint16_t> m_extra;
+    std::vector<uint64_t> m_offsets, m_counts;
+};
+} // namespace gf::imagelib::tiffread

@@ -5,7 +5,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace gf::imagelib::tiff::rows
+namespace gf::imagelib::tiffread::rows
 {
 void NarrowSamples(const BYTE* in, BYTE* out, size_t n)
 {
@@ -85,4 +85,4 @@ RowConverter RgbRowFor(unsigned spp, unsigned outBytes, bool wide)
                     : (outBytes == 3 ? RgbRow<4, 3, false> : RgbRow<4, 4, false>);
 }
 
-} // namespace gf::imagelib::tiff::rows
+} // namespace gf::imagelib::tiffread::rows

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace gf::imagelib::tiff::rows
+namespace gf::imagelib::tiffread::rows
 {
 // A 16-bit sample as the nearest 8-bit value: (v * 255 + 32767) / 65535, the division
 // by 65535 as shifts and adds that give the same quotient for every sample.
@@ -50,4 +50,4 @@ using RowConverter = void (*)(const BYTE* in, BYTE* out, uint32_t w);
 // The converter of rows of `spp` samples (3 or 4), 16 bits each when `wide`, into
 // `outBytes` (3 or 4) a pixel.
 RowConverter RgbRowFor(unsigned spp, unsigned outBytes, bool wide);
-} // namespace gf::imagelib::tiff::rows
+} // namespace gf::imagelib::tiffread::rows

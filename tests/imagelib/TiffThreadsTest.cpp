@@ -5,6 +5,8 @@
 
 #include "platform/base/ThreadPool.h"
 #include "platform/imagelib/ImageLibIo.h"
+#include "tests/DataFiles.h"
+#include "tests/imaging/TiffDataFiles.h"
 #include "tests/support/GlobalBlocks.h"
 #include "tests/support/TempDir.h"
 
@@ -12,6 +14,7 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -34,6 +37,7 @@ struct LargeTiff
     uint32_t tile;         // tiles' width and length
     std::vector<UINT32> depths;
     UINT32 storedDepth; // a depth that gives the samples as written, or 0
+    uint32_t seed = 11; // of the samples' noise
 };
 
 // Samples of a picture that is not flat anywhere, in the machine's byte order.
@@ -41,7 +45,7 @@ Bytes LargeSamples(const LargeTiff& f)
 {
     const size_t bytesPerSample = f.bps / 8;
     Bytes b(size_t(f.w) * f.h * f.spp * bytesPerSample);
-    uint32_t seed = 11;
+    uint32_t seed = f.seed;
     for (size_t i = 0; i < b.size(); i += bytesPerSample)
     {
         seed = seed * 1664525u + 1013904223u;
@@ -253,27 +257,89 @@ struct ThreadedRead
     size_t readers = 0; // threads that read it
 };
 
-// The file read at a depth with at most `threads` threads; no block outlives the read.
-ThreadedRead ReadWithThreads(const Bytes& file, UINT32 bpp, int threads)
+// The source read at a depth with at most `threads` threads; no block outlives the read.
+Block ReadSourceWithThreads(IS5Source& src, UINT32 bpp, int threads)
 {
     const int policy = gf::MaxThreads();
     gf::SetMaxThreadsForTesting(threads);
     const long live = gf::testing::GlobalBlocksLive();
-    ThreadedRead r;
-    {
-        WatchedSource src(file);
-        RGBQUAD pal[256];
-        r.block.bits =
-            _is5_ReadTIFF(&src, &r.block.width, &r.block.height, bpp, bpp <= 8 ? pal : nullptr, 0, 0);
-        r.block.error = _is5_GetLastError();
-        r.opens = src.Opens();
-        r.readers = src.Readers();
-    }
+    Block b;
+    RGBQUAD pal[256];
+    b.bits = _is5_ReadTIFF(&src, &b.width, &b.height, bpp, bpp <= 8 ? pal : nullptr, 0, 0);
+    b.error = _is5_GetLastError();
     gf::SetMaxThreadsForTesting(policy);
-    EXPECT_EQ(gf::testing::GlobalBlocksLive(), live + (r.block ? 1 : 0))
+    EXPECT_EQ(gf::testing::GlobalBlocksLive(), live + (b ? 1 : 0))
         << "depth " << bpp << ", " << threads << " threads";
+    return b;
+}
+
+ThreadedRead ReadWithThreads(const Bytes& file, UINT32 bpp, int threads)
+{
+    WatchedSource src(file);
+    ThreadedRead r{ReadSourceWithThreads(src, bpp, threads)};
+    r.opens = src.Opens();
+    r.readers = src.Readers();
     return r;
 }
+
+// A source that gives the thread which reads it first one file, and the threads that come
+// to it after, in turn, another file and the first again: a file rewritten in place, and
+// back, between the first opening of a read and the openings of its other threads. Each
+// thread sees one file throughout, as each handle on a file does between two rewrites.
+class ChangingSource final : public IS5Source
+{
+public:
+    ChangingSource(const Bytes& first, const Bytes& later) : m_first(first), m_later(later) {}
+    size_t Read(void* p, size_t n) override
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        const Bytes& now = Seen();
+        const size_t k = m_pos < now.size() ? size_t(std::min<uint64_t>(n, now.size() - m_pos)) : 0;
+        if (k)
+            std::memcpy(p, now.data() + m_pos, k);
+        m_pos += k;
+        return k;
+    }
+    bool SeekTo(uint64_t pos) override
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (pos > Seen().size())
+            return false;
+        m_pos = pos;
+        return true;
+    }
+    uint64_t Tell() const override
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_pos;
+    }
+    uint64_t Size() const override
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return Seen().size();
+    }
+    // Threads that were given the other file.
+    int Changed() const
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return int(m_seen.size() / 2);
+    }
+
+private:
+    const Bytes& Seen() const
+    {
+        const auto [at, added] = m_seen.emplace(std::this_thread::get_id(), &m_first);
+        if (added && m_seen.size() % 2 == 0)
+            at->second = &m_later;
+        return *at->second;
+    }
+
+    mutable std::mutex m_lock;
+    const Bytes& m_first;
+    const Bytes& m_later;
+    mutable std::map<std::thread::id, const Bytes*> m_seen;
+    uint64_t m_pos = 0;
+};
 
 constexpr int kManyThreads = 8;
 
@@ -342,6 +408,31 @@ void ExpectSameRead(const Block& one, const Block& many, UINT32 bpp)
     EXPECT_EQ(differs.first, one.bits + bytes)
         << "depth " << bpp << ": first difference at byte " << (differs.first - one.bits);
 }
+// The file made from `f`, read at each of its depths on one thread and on several: the
+// same pixels, and at its stored depth the samples as written.
+void ExpectReadAlikeOnOneThreadAndSeveral(const LargeTiff& f)
+{
+    SCOPED_TRACE(f.label);
+    const Bytes file = MakeLargeTiff(f);
+    ASSERT_FALSE(file.empty());
+    for (UINT32 bpp : f.depths)
+    {
+        const ThreadedRead one = ReadWithThreads(file, bpp, 1);
+        const ThreadedRead many = ReadWithThreads(file, bpp, kManyThreads);
+        ASSERT_TRUE(OpenedAt(one.block, bpp, f.w, f.h));
+        ASSERT_TRUE(OpenedAt(many.block, bpp, f.w, f.h));
+        // One thread reads through one handle; several open the page again each.
+        EXPECT_EQ(one.opens, 1) << "depth " << bpp;
+        EXPECT_EQ(one.readers, 1u) << "depth " << bpp;
+        EXPECT_GT(many.opens, 2) << "depth " << bpp;
+        ExpectSameRead(one.block, many.block, bpp);
+        if (bpp == f.storedDepth)
+        {
+            const Bytes samples = LargeSamples(f);
+            EXPECT_TRUE(std::equal(samples.begin(), samples.end(), one.block.bits)) << "depth " << bpp;
+        }
+    }
+}
 } // namespace
 
 // Pictures large enough to be read on several threads, each thread through a handle of
@@ -349,28 +440,7 @@ void ExpectSameRead(const Block& one, const Block& many, UINT32 bpp)
 TEST(Tiff, LargePicturesReadOnSeveralThreadsAsOnOne)
 {
     for (const LargeTiff& f : LargeTiffs())
-    {
-        SCOPED_TRACE(f.label);
-        const Bytes file = MakeLargeTiff(f);
-        ASSERT_FALSE(file.empty());
-        for (UINT32 bpp : f.depths)
-        {
-            const ThreadedRead one = ReadWithThreads(file, bpp, 1);
-            const ThreadedRead many = ReadWithThreads(file, bpp, kManyThreads);
-            ASSERT_TRUE(OpenedAt(one.block, bpp, f.w, f.h));
-            ASSERT_TRUE(OpenedAt(many.block, bpp, f.w, f.h));
-            // One thread reads through one handle; several open the page again each.
-            EXPECT_EQ(one.opens, 1) << "depth " << bpp;
-            EXPECT_EQ(one.readers, 1u) << "depth " << bpp;
-            EXPECT_GT(many.opens, 2) << "depth " << bpp;
-            ExpectSameRead(one.block, many.block, bpp);
-            if (bpp == f.storedDepth)
-            {
-                const Bytes samples = LargeSamples(f);
-                EXPECT_TRUE(std::equal(samples.begin(), samples.end(), one.block.bits)) << "depth " << bpp;
-            }
-        }
-    }
+        ExpectReadAlikeOnOneThreadAndSeveral(f);
 }
 
 // The same files damaged in a late band: a strip or tile whose codec fails on it, and the
@@ -424,4 +494,147 @@ TEST(Tiff, LargePicturesDamagedInALateBandAreRefusedOnSeveralThreadsAsOnOne)
             }
         }
     }
+}
+
+// A file rewritten while it is read, and back (tiled RGBA that becomes grey, grey that
+// becomes RGBA, strips that become fewer and longer with other pixels): some of the
+// threads that open it after the first see another file. The read is refused as damaged, or gives the first
+// file's pixels byte for byte; nothing is written past a block.
+TEST(Tiff, AFileThatChangesBetweenOpeningsIsReadAsItsFirstVersionOrRefused)
+{
+    const LargeTiff rgba{"8-bit RGBA, Deflate tiles of 256",
+                         1088,
+                         1024,
+                         4,
+                         8,
+                         COMPRESSION_ADOBE_DEFLATE,
+                         0,
+                         0,
+                         256,
+                         {32, 24},
+                         32};
+    const LargeTiff grey{"8-bit grey, Deflate tiles of 256",
+                         1088,
+                         1024,
+                         1,
+                         8,
+                         COMPRESSION_ADOBE_DEFLATE,
+                         0,
+                         0,
+                         256,
+                         {8, 32},
+                         8};
+    // Large enough to be read on several threads itself.
+    const LargeTiff largeGrey{"8-bit grey of 2304 x 2048, Deflate tiles of 256",
+                              2304,
+                              2048,
+                              1,
+                              8,
+                              COMPRESSION_ADOBE_DEFLATE,
+                              0,
+                              0,
+                              256,
+                              {8, 32},
+                              8};
+    const LargeTiff strips = LargeTiffs().front();
+    LargeTiff fewer = strips;
+    fewer.label = "the same in LZW strips of 64 rows, other pixels";
+    fewer.rowsPerStrip = 64;
+    fewer.seed = 12;
+    const struct
+    {
+        const LargeTiff& first;
+        const LargeTiff& later;
+    } changes[] = {{rgba, grey}, {largeGrey, rgba}, {strips, fewer}};
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE(std::string(c.first.label) + " becoming " + c.later.label);
+        const Bytes first = MakeLargeTiff(c.first), later = MakeLargeTiff(c.later);
+        ASSERT_FALSE(first.empty() || later.empty());
+        // At the depth that reads the samples as they are: the rows are then laid as the
+        // file holds them.
+        const UINT32 bpp = c.first.depths.front();
+        const ThreadedRead want = ReadWithThreads(first, bpp, 1);
+        ASSERT_TRUE(OpenedAt(want.block, bpp, c.first.w, c.first.h));
+        // A busy machine may leave every band to the thread that opened the file first: the
+        // read is made again until another thread has come to it.
+        int changed = 0;
+        for (int attempt = 0; attempt < 8 && changed == 0; ++attempt)
+        {
+            ChangingSource src(first, later);
+            const Block got = ReadSourceWithThreads(src, bpp, kManyThreads);
+            changed = src.Changed();
+            if (got)
+                ExpectSameRead(want.block, got, bpp);
+            else
+                EXPECT_EQ(got.error, IS_ERR_BADFILE);
+        }
+        EXPECT_GT(changed, 0) << "threads that saw the other file";
+    }
+}
+
+// A picture in tiles declared far wider than it (256 x 16,384 in LZW tiles of
+// 65,520 x 2,048, each 134 MB, all of them the same 50 KB) is refused as damaged before a
+// tile is decoded: on eight threads as on one, at the cost of a small refusal.
+TEST(Tiff, TilesFarWiderThanThePictureAreRefusedOnSeveralThreadsAtOneThreadsCost)
+{
+    Bytes file;
+    for (const auto& f : datafiles::FilesOf("tiff"))
+        if (f.name == "bad-wide-lzw-tiles-per-thread.tif")
+            file.assign(f.bytes.begin(), f.bytes.end());
+    ASSERT_FALSE(file.empty());
+    for (UINT32 bpp : {8u, 24u})
+    {
+        uint64_t grew[2] = {0, 0};
+        bool measured = true;
+        for (int i : {0, 1})
+        {
+            const int threads = i ? kManyThreads : 1;
+            tiffdata::PeakMemory peak;
+            const ThreadedRead r = ReadWithThreads(file, bpp, threads);
+            EXPECT_FALSE(r.block) << "depth " << bpp << ", " << threads << " threads";
+            EXPECT_EQ(r.block.error, IS_ERR_BADFILE) << "depth " << bpp << ", " << threads << " threads";
+            measured &= peak.Ok();
+            grew[i] = peak.Growth();
+        }
+        if (!measured)
+            continue;
+        EXPECT_LT(grew[0], tiffdata::kRefusalBytes) << "depth " << bpp << ", one thread";
+        EXPECT_LT(grew[1], grew[0] + (uint64_t(8) << 20))
+            << "depth " << bpp << ", " << kManyThreads << " threads";
+    }
+}
+
+// Valid pictures large enough for several threads whose tiles reach past their right edge:
+// tiles of 256 for 1,000 pixels, and tiles wider and longer than the picture by less than
+// a small tile costs. They open with their pixels, the same on eight threads as on one.
+TEST(Tiff, TilesReachingPastThePictureOpenAlikeOnOneThreadAndSeveral)
+{
+    const LargeTiff files[] = {
+        {"8-bit RGB, 1,000 wide in LZW tiles of 256", 1000, 1500, 3, 8, COMPRESSION_LZW, 0, 0, 256, {24}, 24},
+        {"8-bit grey, 490 wide in Deflate tiles of 512",
+         490,
+         9000,
+         1,
+         8,
+         COMPRESSION_ADOBE_DEFLATE,
+         0,
+         0,
+         512,
+         {8},
+         8},
+        {"16-bit RGB, 1,000 wide in uncompressed tiles of 256",
+         1000,
+         800,
+         3,
+         16,
+         COMPRESSION_NONE,
+         0,
+         0,
+         256,
+         {24},
+         0},
+    };
+    for (const LargeTiff& f : files)
+        ExpectReadAlikeOnOneThreadAndSeveral(f);
 }

@@ -38,6 +38,8 @@ inline const std::vector<Damaged>& DamagedFiles()
         {"bad-zstd-declared-size.tif", "ZSTD, 4,865 x 65,532 in 130 bytes"},
         {"bad-unknown-codec-declared-size.tif", "a code libtiff cannot decode, 4,865 x 65,532"},
         {"bad-compression-zero-declared-size.tif", "compression 0 and a repeated height, 7,701 x 63,757"},
+        {"bad-wide-lzw-tiles-per-thread.tif",
+         "256 x 16,384 in LZW tiles of 65,520 x 2,048 (134 MB each), all the same 50 KB"},
     };
     return files;
 }
