@@ -32,6 +32,16 @@ int GreyCount(const std::vector<Rgb>& px)
 class RealProgramKeys : public desk::ProgramFixture
 {
 protected:
+    // Where "Brightness & Contrast", added by a double-click in the Images pane, comes in the
+    // workspace, from the photo's corner c.
+    static Point Added(Point c) { return c + Point{442, 413}; }
+    // Adds it; false when it did not come. `empty`: the workspace's colour there before.
+    bool AddObject(Point c, Rgb* empty)
+    {
+        *empty = m_desk.Pixel(Added(c));
+        m_desk.DoubleClick(c + Point{142, 232});
+        return m_desk.WaitFor([&] { return Distance(m_desk.Pixel(Added(c)), *empty) > 30; });
+    }
 };
 
 TEST_F(RealProgramKeys, MenusFromAPaneAndTheFindBoxLeftByEscape)
@@ -43,10 +53,9 @@ TEST_F(RealProgramKeys, MenusFromAPaneAndTheFindBoxLeftByEscape)
 
     // "Brightness & Contrast" added by a double-click in the Images pane, then "Main Image"
     // selected by a click, so that the Find has something to move the selection from.
-    const Point added = c + Point{442, 413};
-    const Rgb empty = m_desk.Pixel(added);
-    m_desk.DoubleClick(c + Point{142, 232});
-    ASSERT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(added), empty) > 30; })) << "no object was added";
+    const Point added = Added(c);
+    Rgb empty;
+    ASSERT_TRUE(AddObject(c, &empty)) << "no object was added";
     m_desk.Click(c + Point{291, 413});
     Shot("keys-01-added");
 
@@ -147,10 +156,9 @@ TEST_F(RealProgramKeys, KeyboardMenusWhateverLiesUnderThePointerAndAltAfterABox)
     // whether to save it; Alt+N answers No, Alt let go only once the box has gone. The menu
     // bar stays dark and Ctrl+O opens the open dialog at once.
     m_desk.Key(XK_Escape);
-    const Point added = c + Point{442, 413};
-    const Rgb empty = m_desk.Pixel(added);
-    m_desk.DoubleClick(c + Point{142, 232});
-    ASSERT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(added), empty) > 30; })) << "no object was added";
+    const Point added = Added(c);
+    Rgb empty;
+    ASSERT_TRUE(AddObject(c, &empty)) << "no object was added";
     m_desk.Click(c + Point{700, 600});
     m_desk.KeyWith(XK_Control_L, XK_n);
     desk::X11Window box = 0;
@@ -187,10 +195,9 @@ TEST_F(RealProgramKeys, DeleteAfterAClosedDialogDeletesTheSelectedObject)
 
     // An object added by a double-click in the Images pane, then selected by a click on it,
     // which gives the workspace the keyboard.
-    const Point added = c + Point{442, 413};
-    const Rgb empty = m_desk.Pixel(added);
-    m_desk.DoubleClick(c + Point{142, 232});
-    ASSERT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(added), empty) > 30; })) << "no object was added";
+    const Point added = Added(c);
+    Rgb empty;
+    ASSERT_TRUE(AddObject(c, &empty)) << "no object was added";
     m_desk.Click(added);
 
     // Ctrl+O, and Escape once the open dialog is there; Delete once it has gone.
