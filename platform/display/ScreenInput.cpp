@@ -17,6 +17,8 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <utility>
 
@@ -164,8 +166,8 @@ bool CarryHeldKey(UINT vk)
 }
 
 // The server let a key go. SDL, which let the keys go as the keyboard left a window, drops a
-// release of a key it thinks up: a key the program kept down goes up here.
-void ServerReleased(unsigned keyCode)
+// release of a key it thinks up: a key the program kept down goes up here (true then).
+bool ServerReleased(unsigned keyCode)
 {
     for (auto it = g_screen->carriedKeys.begin(); it != g_screen->carriedKeys.end(); ++it)
         if (it->second == keyCode)
@@ -173,8 +175,9 @@ void ServerReleased(unsigned keyCode)
             const UINT vk = it->first;
             g_screen->carriedKeys.erase(it);
             KeyReleased(vk, g_screen->inputTime);
-            return;
+            return true;
         }
+    return false;
 }
 
 // A window of the program got the keyboard: keys kept down that the server let go meanwhile
@@ -335,6 +338,85 @@ void WindowEvent(const SDL_WindowEvent& e)
 }
 } // namespace
 
+namespace
+{
+// The SDL key of a key symbol of the X server's, for the keys VkOf knows (0: none).
+SDL_Keycode SdlKeyOf(KeySym sym)
+{
+    if (sym >= XK_space && sym <= XK_asciitilde)
+        return static_cast<SDL_Keycode>(sym >= XK_A && sym <= XK_Z ? sym - XK_A + XK_a : sym);
+    if (sym >= XK_F1 && sym <= XK_F12)
+        return static_cast<SDL_Keycode>(SDLK_F1 + (sym - XK_F1));
+    if (sym >= XK_KP_1 && sym <= XK_KP_9)
+        return static_cast<SDL_Keycode>(SDLK_KP_1 + (sym - XK_KP_1));
+    static const std::pair<KeySym, SDL_Keycode> table[] = {
+        {XK_Return, SDLK_RETURN},     {XK_KP_Enter, SDLK_KP_ENTER},   {XK_Escape, SDLK_ESCAPE},
+        {XK_BackSpace, SDLK_BACKSPACE}, {XK_Tab, SDLK_TAB},           {XK_ISO_Left_Tab, SDLK_TAB},
+        {XK_Delete, SDLK_DELETE},     {XK_Insert, SDLK_INSERT},       {XK_Home, SDLK_HOME},
+        {XK_End, SDLK_END},           {XK_Prior, SDLK_PAGEUP},        {XK_Next, SDLK_PAGEDOWN},
+        {XK_Left, SDLK_LEFT},         {XK_Right, SDLK_RIGHT},         {XK_Up, SDLK_UP},
+        {XK_Down, SDLK_DOWN},         {XK_Shift_L, SDLK_LSHIFT},      {XK_Shift_R, SDLK_RSHIFT},
+        {XK_Control_L, SDLK_LCTRL},   {XK_Control_R, SDLK_RCTRL},     {XK_Alt_L, SDLK_LALT},
+        {XK_Alt_R, SDLK_RALT},        {XK_Caps_Lock, SDLK_CAPSLOCK},  {XK_KP_0, SDLK_KP_0},
+        {XK_KP_Add, SDLK_KP_PLUS},    {XK_KP_Subtract, SDLK_KP_MINUS}, {XK_KP_Multiply, SDLK_KP_MULTIPLY},
+        {XK_KP_Divide, SDLK_KP_DIVIDE}, {XK_KP_Decimal, SDLK_KP_PERIOD}, {XK_Pause, SDLK_PAUSE},
+        {XK_Print, SDLK_PRINTSCREEN}, {XK_Menu, SDLK_APPLICATION},
+    };
+    for (const auto& [x, key] : table)
+        if (x == sym)
+            return key;
+    return 0;
+}
+
+// Whether SDL still has a window for this window of the X server's.
+bool SdlHasWindow(::Window xwindow)
+{
+    for (const auto& [hwnd, s] : g_screen->shown)
+    {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(s.window, &info) && info.subsystem == SDL_SYSWM_X11 &&
+            info.info.x11.window == xwindow)
+            return true;
+    }
+    return false;
+}
+
+// A key the server gave a window of the program that has gone since (a dialog closed while
+// the program was busy, with the keys typed after it still on their way): SDL drops the
+// events of a window it no longer has. The keys were typed for the program all the same,
+// and go into the queue in their turn, as the rest of the input does, for the window that
+// has the focus when the program comes to them.
+void KeyOfGoneWindow(XKeyEvent key)
+{
+    const bool down = key.type == KeyPress;
+    char text[8] = {};
+    KeySym typed = NoSymbol;
+    const int length = down ? XLookupString(&key, text, sizeof text - 1, &typed, nullptr) : 0;
+    const UINT vk = VkOf(SdlKeyOf(XLookupKeysym(&key, 0)));
+    if (vk)
+    {
+        if (down)
+        {
+            g_screen->keyCodes[vk] = key.keycode;
+            g_screen->carriedKeys.erase(vk); // kept down: this is its repeat (HandleEvent)
+        }
+        Held h{Held::Key};
+        h.vk = vk;
+        h.down = down;
+        KeyOrText(h);
+    }
+    // Its character, as SDL would hand it over: printable ones only (Ctrl's are the key's).
+    if (length == 1 && static_cast<unsigned char>(text[0]) >= 0x20 && static_cast<unsigned char>(text[0]) != 0x7F)
+    {
+        Held h{Held::Text};
+        h.ch = static_cast<unsigned char>(text[0]);
+        h.ownKey = vk == 0;
+        KeyOrText(h);
+    }
+}
+} // namespace
+
 // Notes the X server's time of the input event SDL hands over next.
 static void NoteInputTime(const SDL_SysWMmsg* msg)
 {
@@ -349,10 +431,19 @@ static void NoteInputTime(const SDL_SysWMmsg* msg)
         g_screen->x11Display = x.xany.display;
         g_screen->lastKeyCode = x.xkey.keycode;
         g_screen->lastKeyNamed = false; // until SDL hands it over as a key the program knows
+        if (x.xkey.window && !SdlHasWindow(x.xkey.window))
+        {
+            KeyOfGoneWindow(x.xkey);
+            g_screen->lastServerEvent = 0; // SDL makes nothing of it
+        }
         break;
     case KeyRelease:
         g_screen->inputTime = static_cast<uint32_t>(x.xkey.time);
-        ServerReleased(x.xkey.keycode);
+        if (!ServerReleased(x.xkey.keycode) && x.xkey.window && !SdlHasWindow(x.xkey.window))
+        {
+            KeyOfGoneWindow(x.xkey);
+            g_screen->lastServerEvent = 0;
+        }
         break;
     case ButtonPress:
     case ButtonRelease:

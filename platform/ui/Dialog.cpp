@@ -422,10 +422,11 @@ BOOL EndDialog(HWND dlg, INT_PTR result)
         return FALSE;
     SetProp(dlg, kResult, AsHandle(static_cast<uintptr_t>(result)));
     SetProp(dlg, kEnded, AsHandle(1));
-    // The owner takes input again before the dialog leaves the screen: a click that
-    // follows at once, before the dialog's loop has seen the end, reaches it.
-    gf::ui::EndModalRunOf(dlg);
+    // The dialog leaves the screen, and the owner takes input again at once: a click or
+    // keys that follow before the dialog's loop has seen the end reach the owner, the keys
+    // the window in it that had the focus before the dialog.
     ShowWindow(dlg, SW_HIDE);
+    gf::ui::EndModalRunOf(dlg);
     // Wakes the loop should it be waiting.
     PostMessage(dlg, WM_NULL, 0, 0);
     return TRUE;

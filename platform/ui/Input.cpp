@@ -715,7 +715,7 @@ HWND SetFocus(HWND hwnd)
     {
         HWND top = GetAncestor(hwnd, GA_ROOT);
         if (top != GetActiveWindow())
-            SetActiveWindow(top);
+            gf::ui::ActivateForFocus(top);
     }
     HWND old;
     {
@@ -724,6 +724,14 @@ HWND SetFocus(HWND hwnd)
         if (old == hwnd)
             return old;
         State().focus = hwnd;
+        // The focus leaves a top-level window: it remembers where it was, to give it back
+        // when it is active again (after a dialog, a message box, the file chooser).
+        auto was = old ? FindWindowLocked(old) : nullptr;
+        auto wasTop = was ? TopLevelLocked(*was) : nullptr;
+        auto now = hwnd ? FindWindowLocked(hwnd) : nullptr;
+        auto nowTop = now ? TopLevelLocked(*now) : nullptr;
+        if (wasTop && wasTop != nowTop)
+            wasTop->lastFocus = old;
     }
     if (old)
         SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);

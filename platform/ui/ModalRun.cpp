@@ -41,7 +41,7 @@ BOOL CollectTopLevel(HWND hwnd, LPARAM lParam)
 }
 } // namespace
 
-ModalRun::ModalRun(HWND modal, HWND owner) : m_modal(modal)
+ModalRun::ModalRun(HWND modal, HWND owner) : m_modal(modal), m_owner(owner)
 {
     // The window that asks may have been held by an outer run as it showed itself while
     // it was set up: it is the one that takes input now.
@@ -86,6 +86,16 @@ ModalRun::ModalRun(HWND modal, HWND owner) : m_modal(modal)
 ModalRun::~ModalRun()
 {
     End();
+    HandBack();
+}
+
+void ModalRun::HandBack() const
+{
+    if (!m_modal || !m_owner || !IsWindow(m_owner) || !IsWindowVisible(m_owner) || !IsWindowEnabled(m_owner))
+        return;
+    const HWND active = GetActiveWindow();
+    if ((!IsWindow(m_modal) || !IsWindowVisible(m_modal)) && (!active || active == m_modal))
+        SetActiveWindow(m_owner);
 }
 
 void ModalRun::End()
@@ -113,6 +123,7 @@ void ModalRun::End()
     // where it was.
     if (m_focus && !outer && !GetFocus() && IsWindow(m_focus) && IsWindowEnabled(GetAncestor(m_focus, GA_ROOT)))
         SetFocus(m_focus);
+    HandBack();
 }
 
 bool ModalRun::Disabled(HWND hwnd) const

@@ -25,7 +25,10 @@ public:
     ModalRun(const ModalRun&) = delete;
     ModalRun& operator=(const ModalRun&) = delete;
 
-    // Enables what the run disabled; later calls do nothing.
+    // Enables what the run disabled; later calls do nothing. A window that asked and has left
+    // the screen by then (or by the run's destruction) hands the activation back to its owner,
+    // and with it the keyboard to the owner's window that had it before (the workspace, a
+    // pane's box): keys typed while the program finishes what the answer started go there.
     void End();
     // Whether the run disabled `hwnd`.
     bool Disabled(HWND hwnd) const;
@@ -33,7 +36,9 @@ public:
 
 private:
     friend bool HoldShownWindow(HWND hwnd);
+    void HandBack() const;
     HWND m_modal;
+    HWND m_owner;
     HWND m_focus = nullptr; // where the keyboard was, for a run without a window of ours
     std::vector<HWND> m_disabled; // the owner first, when the run disabled it
     bool m_ended = false;

@@ -46,6 +46,10 @@ struct WindowData
     HWND parent = nullptr;
     HWND owner = nullptr;
     HWND lastActivePopup = nullptr; // unowned windows: the last of their owned windows to be active
+    // Top-level windows: the window in them that had the focus when it last left them (for
+    // another top-level window, or for none as they were disabled); their activation gives
+    // it the focus back.
+    HWND lastFocus = nullptr;
     DWORD helpId = 0;
     HINSTANCE instance = nullptr;
     RECT rect{};
@@ -217,6 +221,9 @@ void NoteRetrievedLocked(const MSG& msg);
 // Whether keyboard input arriving (in the order the keyboard gave it) is the rest of a
 // keystroke that chose a command, which nobody hears; notes its key state then (lock held).
 bool SpentLocked(const PostedMessage& msg);
+// Activates `top` for the focus that the caller gives one of its windows next: the window
+// that last had the focus in it does not get it back first (SetActiveWindow).
+void ActivateForFocus(HWND top);
 // Posts keyboard input for the window that has the focus (or, without one, is active) when
 // the message is taken from the queue; hwnd, whose thread gets it, when no window of that
 // thread has the focus then. `ownKey`: a character whose key reached no window as a key.

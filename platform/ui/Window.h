@@ -417,8 +417,9 @@ HWND ChildWindowFromPointEx(HWND parent, POINT pt, UINT flags);
 HWND ChildWindowFromPoint(HWND parent, POINT pt);
 
 // Activation: WM_ACTIVATE to the window losing it (WA_INACTIVE) and the one
-// gaining it; the active window takes the focus unless the focus is inside it.
-// Only top-level windows are activated (a child activates its top-level window).
+// gaining it; unless the focus is inside it, the focus goes to the window in it that had
+// the focus when the focus last left it (while that window is still shown and enabled), else
+// to the active window itself. Only top-level windows are activated (a child activates its top-level window).
 HWND SetActiveWindow(HWND hwnd);
 HWND GetActiveWindow();
 // The window owned by hwnd (directly or further down) that was active last;

@@ -148,7 +148,27 @@ bool gf::ui::RestoredWindowRect(HWND hwnd, RECT* rect)
     return true;
 }
 
-HWND SetActiveWindow(HWND hwnd)
+namespace
+{
+// The window that gets the focus as `top` is activated without it: the one that last had
+// it there, while it is still there to take it; else `top` itself.
+HWND FocusOnActivation(HWND top)
+{
+    HWND was;
+    {
+        Lock lock(gf::wait::Mutex());
+        auto win = FindWindowLocked(top);
+        was = win ? win->lastFocus : nullptr;
+    }
+    if (!was || (was != top && !IsChild(top, was)) || !IsWindowVisible(was))
+        return top;
+    for (HWND h = was; h && h != top; h = GetParent(h))
+        if (!IsWindowEnabled(h))
+            return top;
+    return was;
+}
+
+HWND Activate(HWND hwnd, bool giveFocus)
 {
     HWND old;
     HWND top = hwnd ? GetAncestor(hwnd, GA_ROOT) : nullptr;
@@ -186,10 +206,21 @@ HWND SetActiveWindow(HWND hwnd)
     {
         SendMessage(top, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), reinterpret_cast<LPARAM>(old));
         HWND focus = GetFocus();
-        if (GetActiveWindow() == top && focus != top && !IsChild(top, focus))
-            SetFocus(top);
+        if (giveFocus && GetActiveWindow() == top && focus != top && !IsChild(top, focus))
+            SetFocus(FocusOnActivation(top));
     }
     return old;
+}
+} // namespace
+
+HWND SetActiveWindow(HWND hwnd)
+{
+    return Activate(hwnd, true);
+}
+
+void gf::ui::ActivateForFocus(HWND top)
+{
+    Activate(top, false);
 }
 
 HWND GetActiveWindow()

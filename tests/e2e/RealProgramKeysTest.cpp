@@ -4,7 +4,8 @@
 // where Delete deletes the object the Find selected. With the pointer resting where the File
 // menu drops, Alt+F still lights the menu's first item; the Alt of a letter in the "save the
 // changes?" box leaves the menu bar dark, and Ctrl+O works at once. Each step is read back
-// from the screen.
+// from the screen. The keyboard stays with the workspace through a dialog: Delete after the
+// open dialog was closed by Escape deletes the object selected before it.
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,16 @@ int GreyCount(const std::vector<Rgb>& px)
 class RealProgramKeys : public desk::ProgramFixture
 {
 protected:
+    // Where "Brightness & Contrast", added by a double-click in the Images pane, comes in the
+    // workspace, from the photo's corner c.
+    static Point Added(Point c) { return c + Point{442, 413}; }
+    // Adds it; false when it did not come. `empty`: the workspace's colour there before.
+    bool AddObject(Point c, Rgb* empty)
+    {
+        *empty = m_desk.Pixel(Added(c));
+        m_desk.DoubleClick(c + Point{142, 232});
+        return m_desk.WaitFor([&] { return Distance(m_desk.Pixel(Added(c)), *empty) > 30; });
+    }
 };
 
 TEST_F(RealProgramKeys, MenusFromAPaneAndTheFindBoxLeftByEscape)
@@ -42,10 +53,9 @@ TEST_F(RealProgramKeys, MenusFromAPaneAndTheFindBoxLeftByEscape)
 
     // "Brightness & Contrast" added by a double-click in the Images pane, then "Main Image"
     // selected by a click, so that the Find has something to move the selection from.
-    const Point added = c + Point{442, 413};
-    const Rgb empty = m_desk.Pixel(added);
-    m_desk.DoubleClick(c + Point{142, 232});
-    ASSERT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(added), empty) > 30; })) << "no object was added";
+    const Point added = Added(c);
+    Rgb empty;
+    ASSERT_TRUE(AddObject(c, &empty)) << "no object was added";
     m_desk.Click(c + Point{291, 413});
     Shot("keys-01-added");
 
@@ -146,10 +156,9 @@ TEST_F(RealProgramKeys, KeyboardMenusWhateverLiesUnderThePointerAndAltAfterABox)
     // whether to save it; Alt+N answers No, Alt let go only once the box has gone. The menu
     // bar stays dark and Ctrl+O opens the open dialog at once.
     m_desk.Key(XK_Escape);
-    const Point added = c + Point{442, 413};
-    const Rgb empty = m_desk.Pixel(added);
-    m_desk.DoubleClick(c + Point{142, 232});
-    ASSERT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(added), empty) > 30; })) << "no object was added";
+    const Point added = Added(c);
+    Rgb empty;
+    ASSERT_TRUE(AddObject(c, &empty)) << "no object was added";
     m_desk.Click(c + Point{700, 600});
     m_desk.KeyWith(XK_Control_L, XK_n);
     desk::X11Window box = 0;
@@ -175,6 +184,34 @@ TEST_F(RealProgramKeys, KeyboardMenusWhateverLiesUnderThePointerAndAltAfterABox)
         EXPECT_TRUE(m_desk.WaitForWindowGone(open));
     }
     EXPECT_TRUE(m_desk.WaitFor([&] { return m_desk.Pixels(fileTitle) == fileDark; })) << "the menu bar is lit";
+    EXPECT_TRUE(m_app->Running()) << m_app->Output();
+}
+TEST_F(RealProgramKeys, DeleteAfterAClosedDialogDeletesTheSelectedObject)
+{
+    desk::X11Window main = 0;
+    const std::optional<Point> at = desk::WaitForThePhoto(m_desk, StartAtItsPlace({GF_PROGRAM, m_photo}, &main));
+    ASSERT_TRUE(at);
+    const Point c = *at;
+
+    // An object added by a double-click in the Images pane, then selected by a click on it,
+    // which gives the workspace the keyboard.
+    const Point added = Added(c);
+    Rgb empty;
+    ASSERT_TRUE(AddObject(c, &empty)) << "no object was added";
+    m_desk.Click(added);
+
+    // Ctrl+O, and Escape once the open dialog is there; Delete once it has gone.
+    m_desk.KeyWith(XK_Control_L, XK_o);
+    const desk::X11Window open = m_desk.WaitForWindow("Load Project file");
+    ASSERT_NE(open, 0u) << "Ctrl+O did not open the open dialog";
+    Shot("keys-11-open-dialog-over-selection");
+    m_desk.Key(XK_Escape);
+    ASSERT_TRUE(m_desk.WaitForWindowGone(open)) << "Escape did not close the open dialog";
+    ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == main; }));
+    m_desk.Key(XK_Delete);
+    EXPECT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(added), empty) < 10; }))
+        << "Delete after the dialog did not delete the selected object";
+    Shot("keys-12-deleted-after-dialog");
     EXPECT_TRUE(m_app->Running()) << m_app->Output();
 }
 } // namespace
