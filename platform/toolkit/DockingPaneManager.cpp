@@ -495,21 +495,7 @@ void CDockingPaneManager::UpdateVisibility()
             ShowWindow(p->m_floatWnd, p->m_state == xtpPaneStateFloating ? SW_SHOWNA : SW_HIDE);
         }
         if (p->m_wnd)
-        {
-            // A docked or slid-out pane that goes lay over the frame's other windows (a
-            // slid-out one over the client's): they paint again where it was, or its
-            // last picture stays over them. Hiding it repaints only the frame itself.
-            const HWND site = m_site->GetSafeHwnd();
-            RECT was{};
-            const bool leaves = !shown && (GetWindowLong(p->m_wnd, GWL_STYLE) & WS_VISIBLE) &&
-                                GetParent(p->m_wnd) == site && GetWindowRect(p->m_wnd, &was);
             ShowWindow(p->m_wnd, shown ? SW_SHOWNA : SW_HIDE);
-            if (leaves)
-            {
-                MapWindowPoints(nullptr, site, reinterpret_cast<POINT*>(&was), 2);
-                RedrawWindow(site, &was, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-            }
-        }
         if (shown)
             NotifyShow(p.get());
         PlaceContent(p.get());

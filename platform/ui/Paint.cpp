@@ -200,33 +200,35 @@ cairo_region_t* TargetRegion(const RECT* rect, HRGN region, const RECT& client)
 
 void ApplyLocked(WindowData& win, const cairo_region_t* area, UINT flags);
 
+// Applies invalidation or validation of `area` (client coordinates of the child's parent) to the child.
+void ApplyToChildLocked(WindowData& child, const cairo_region_t* area, UINT flags)
+{
+    RegionPtr part(cairo_region_copy(area));
+    if ((flags & RDW_INVALIDATE) && child.HasFrame() && (child.style & WS_VISIBLE))
+    {
+        // The part over the child's frame makes the frame due.
+        RegionPtr frame(cairo_region_copy(part.r));
+        auto wr = CairoRect(child.rect);
+        cairo_region_intersect_rectangle(frame.r, &wr);
+        auto inner = CairoRect(RECT{child.rect.left + child.client.left, child.rect.top + child.client.top,
+                                    child.rect.left + child.client.right, child.rect.top + child.client.bottom});
+        cairo_region_subtract_rectangle(frame.r, &inner);
+        if (!cairo_region_is_empty(frame.r))
+            child.ncDirty = true;
+    }
+    cairo_region_translate(part.r, -(child.rect.left + child.client.left), -(child.rect.top + child.client.top));
+    auto cr = CairoRect(ClientRectOf(child));
+    cairo_region_intersect_rectangle(part.r, &cr);
+    ApplyLocked(child, part.r, flags);
+}
+
 // Applies invalidation or validation of `area` (client coordinates of win) to each of win's children.
 void ApplyToChildrenLocked(WindowData& win, const cairo_region_t* area, UINT flags)
 {
     for (HWND c : win.children)
     {
-        auto child = FindWindowLocked(c);
-        if (!child)
-            continue;
-        RegionPtr part(cairo_region_copy(area));
-        if ((flags & RDW_INVALIDATE) && child->HasFrame() && (child->style & WS_VISIBLE))
-        {
-            // The part over the child's frame makes the frame due.
-            RegionPtr frame(cairo_region_copy(part.r));
-            auto wr = CairoRect(child->rect);
-            cairo_region_intersect_rectangle(frame.r, &wr);
-            auto inner = CairoRect(RECT{child->rect.left + child->client.left, child->rect.top + child->client.top,
-                                        child->rect.left + child->client.right,
-                                        child->rect.top + child->client.bottom});
-            cairo_region_subtract_rectangle(frame.r, &inner);
-            if (!cairo_region_is_empty(frame.r))
-                child->ncDirty = true;
-        }
-        cairo_region_translate(part.r, -(child->rect.left + child->client.left),
-                               -(child->rect.top + child->client.top));
-        auto cr = CairoRect(ClientRectOf(*child));
-        cairo_region_intersect_rectangle(part.r, &cr);
-        ApplyLocked(*child, part.r, flags);
+        if (auto child = FindWindowLocked(c))
+            ApplyToChildLocked(*child, area, flags);
     }
 }
 
@@ -376,6 +378,39 @@ int ReleaseDCHook(HWND hwnd, HDC dc)
 
 namespace gf::ui
 {
+void InvalidateUncovered(HWND parent, const RECT& before, const RECT* after, const std::vector<HWND>& risen)
+{
+    {
+        Lock lock(gf::wait::Mutex());
+        auto win = FindWindowLocked(parent);
+        if (!win || !IsVisibleLocked(*win))
+            return;
+        const auto was = CairoRect(before);
+        RegionPtr uncovered(cairo_region_create_rectangle(&was));
+        RegionPtr still(cairo_region_create());
+        if (after)
+        {
+            const auto now = CairoRect(*after);
+            cairo_region_subtract_rectangle(uncovered.r, &now);
+            cairo_region_union_rectangle(still.r, &was);
+            cairo_region_intersect_rectangle(still.r, &now);
+        }
+        const auto client = CairoRect(ClientRectOf(*win));
+        cairo_region_intersect_rectangle(uncovered.r, &client);
+        // The parent, and every window inside it, that shows where the child was.
+        const UINT flags = RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN;
+        ApplyLocked(*win, uncovered.r, flags);
+        // Siblings that went above the child show where it still is.
+        for (HWND s : risen)
+        {
+            auto sibling = FindWindowLocked(s);
+            if (sibling && sibling->parent == parent && !cairo_region_is_empty(still.r))
+                ApplyToChildLocked(*sibling, still.r, flags);
+        }
+    }
+    gf::wait::NotifyAll();
+}
+
 void InvalidateFrame(HWND hwnd)
 {
     {

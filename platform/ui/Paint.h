@@ -75,6 +75,13 @@ BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase);
 
 namespace gf::ui
 {
+// A child of `parent` that showed over `before` (parent client coordinates) now shows over
+// `after` (null: nowhere, hidden or going). What it uncovered is invalidated (erase too) in
+// the parent and in every window inside it that shows there, siblings and their children
+// alike; `risen` are siblings that went above it, invalidated where it still is. What the
+// child covers now is left to the caller.
+void InvalidateUncovered(HWND parent, const RECT& before, const RECT* after,
+                         const std::vector<HWND>& risen = {});
 // Fills the client area with the class background brush; 1 when there is one.
 LRESULT EraseWithClassBrush(HWND hwnd, HDC dc);
 // Gives a top-level window a surface of its current size, keeping what it shows.

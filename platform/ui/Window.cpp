@@ -268,8 +268,8 @@ BOOL DestroyWindow(HWND hwnd)
         if (win->destroying)
             return TRUE;
         win->destroying = true;
-        // A child is hidden before it goes, and its place in the parent painted again, as
-        // hiding it does; else its last picture stays there. Hidden first, because its
+        // A child is hidden before it goes, and its place painted again by the parent and the
+        // siblings under it, as hiding it does; else its last picture stays there. Hidden first, because its
         // going may let the queue run (a wait that pumps), and a paint of the parent then
         // must not leave its place out.
         if (win->parent && IsVisibleLocked(*win))
@@ -280,7 +280,7 @@ BOOL DestroyWindow(HWND hwnd)
         }
     }
     if (uncovered)
-        InvalidateRect(uncovered, &covered, TRUE);
+        InvalidateUncovered(uncovered, covered, nullptr);
     for (HWND owned : WindowsWhere([hwnd](const WindowData& w) { return w.owner == hwnd; }))
         DestroyWindow(owned);
     SendDestroyTree(hwnd);

@@ -121,6 +121,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
                        (client.bottom - client.top) != (oldClient.bottom - oldClient.top);
     HWND parent = nullptr;
     bool wasVisible = false;
+    std::vector<HWND> risen; // siblings that went above the window
     {
         Lock lock(gf::wait::Mutex());
         auto win = FindWindowLocked(hwnd);
@@ -138,6 +139,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
             win->style &= ~WS_VISIBLE;
         if (!(wp.flags & SWP_NOZORDER))
         {
+            const auto& siblings = SiblingsLocked(*win);
+            const std::vector<HWND> above(siblings.begin(), std::find(siblings.begin(), siblings.end(), hwnd));
             const HWND insert = wp.hwndInsertAfter;
             if (!win->parent && insert == HWND_TOPMOST)
                 win->exStyle |= WS_EX_TOPMOST;
@@ -154,18 +157,24 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
                 auto it = std::find(list.begin(), list.end(), insert);
                 list.insert(it == list.end() ? list.begin() : it + 1, hwnd);
             }
+            for (auto it = list.begin(); win->parent && it != list.end() && *it != hwnd; ++it)
+            {
+                if (std::find(above.begin(), above.end(), *it) == above.end())
+                    risen.push_back(*it);
+            }
         }
     }
     ResizeSurface(hwnd);
     const bool redraw = !(wp.flags & SWP_NOREDRAW);
     if (redraw && (moved || sized || showing || hiding || !(wp.flags & SWP_NOZORDER) || frameChanged))
     {
-        // What the window covered before and covers now is painted again.
+        // What the window uncovered is painted again by whatever shows there now, the parent
+        // and its other children alike; what it covers now, by the window (and a parent that
+        // does not clip it).
+        const bool visible = IsWindowVisible(hwnd);
         if (parent && wasVisible)
-        {
-            InvalidateRect(parent, &before, TRUE);
-        }
-        if (IsWindowVisible(hwnd))
+            InvalidateUncovered(parent, before, visible ? &after : nullptr, risen);
+        if (visible)
         {
             if (parent)
                 InvalidateRect(parent, &after, TRUE);
