@@ -21,6 +21,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -66,6 +67,11 @@ void PumpScreen()
     ShowWantedCursor();
 }
 
+// How long UpdateWindow waits for a window it shows to be mapped before it presents what was
+// painted (a window manager usually maps it within milliseconds); one still unmapped then is
+// drawn once the server maps it, and not waited for again.
+constexpr std::chrono::milliseconds kMapPatience{750};
+
 // What UpdateWindow painted in a top-level window goes on the screen at once: the windows
 // the program shows get their SDL windows, and what was drawn is presented. Events wait
 // for the next pump.
@@ -74,6 +80,8 @@ void PresentScreenNow()
     if (!g_screen)
         return;
     SyncWindows();
+    if (AwaitMaps(kMapPatience))
+        SyncWindows();
     Present();
 }
 
@@ -81,8 +89,15 @@ void PresentScreenNow()
 // that changes what it waits for ends the sleep with an event of our own type.
 Uint32 g_wakeEvent = 0;
 
+// While a window waits for its map the pump runs at least this often: the server's report of
+// the map is taken before SDL sees it (no event of SDL's ends the wait), and the map is asked
+// for again at times.
+constexpr uint32_t kMapCheckMs = 100;
+
 bool ScreenWaitForEvent(uint32_t timeoutMs)
 {
+    if (WindowsAwaitMap())
+        timeoutMs = std::min(timeoutMs, kMapCheckMs);
     const int timeout = timeoutMs > static_cast<uint32_t>(INT32_MAX) ? -1 : static_cast<int>(timeoutMs);
     return SDL_WaitEventTimeout(nullptr, timeout) == 1;
 }
@@ -350,7 +365,8 @@ void Stop()
     gf::ui::SetDisplayTextInput(false);
     gf::sound::SetPlayer(nullptr);
     for (auto& [hwnd, s] : g_screen->shown)
-        SDL_DestroyWindow(s.window);
+        CloseShown(s);
+    EndMapWatch();
     EndSound();
     delete g_screen;
     g_screen = nullptr;
