@@ -320,6 +320,14 @@ bool Start(Mode mode, std::string* error)
         // Connected now: what the clipboard's owner offers is known before a menu asks.
         Clipboard();
         EndWhenTheDisplayIsLost();
+        // SDL marks a bare window for the window manager only where the atom of that mark
+        // exists already, as a running manager makes it: a manager that starts after the
+        // program would frame the bare windows (a second caption over a dialog's own).
+        if (::Display* x = XOpenDisplay(nullptr))
+        {
+            XInternAtom(x, "_MOTIF_WM_HINTS", False);
+            XCloseDisplay(x);
+        }
     }
     // The screen the windows are placed and maximised on is the desktop's first display.
     SDL_Rect bounds{};
