@@ -289,6 +289,16 @@ struct MapWatch
 };
 MapWatch g_maps;
 
+// Watches `x` (null: none) through the hook around `previous`; g_maps.lock held.
+void ResetMapWatchLocked(::Display* x, WireToEvent previous)
+{
+    g_maps.x = x;
+    g_maps.previous = previous;
+    g_maps.awaited.clear();
+    g_maps.mapped.clear();
+    g_maps.fresh.clear();
+}
+
 // The first request is made again after a second, later ones after twice as long each time,
 // up to every 8 s.
 constexpr Uint64 kAskAgainFirstMs = 1000;
@@ -320,11 +330,7 @@ void WatchMaps(::Display* x)
     const WireToEvent previous = XESetWireToEvent(x, MapNotify, &TakeAwaitedMap);
     {
         std::lock_guard<std::mutex> lock(g_maps.lock);
-        g_maps.x = x;
-        g_maps.previous = previous;
-        g_maps.awaited.clear();
-        g_maps.mapped.clear();
-        g_maps.fresh.clear();
+        ResetMapWatchLocked(x, previous);
     }
     XUnlockDisplay(x);
 }
@@ -543,12 +549,10 @@ void EndMapWatch()
         return;
     XLockDisplay(x);
     XESetWireToEvent(x, MapNotify, previous);
-    std::lock_guard<std::mutex> lock(g_maps.lock);
-    g_maps.x = nullptr;
-    g_maps.previous = nullptr;
-    g_maps.awaited.clear();
-    g_maps.mapped.clear();
-    g_maps.fresh.clear();
+    {
+        std::lock_guard<std::mutex> lock(g_maps.lock);
+        ResetMapWatchLocked(nullptr, nullptr);
+    }
     XUnlockDisplay(x);
 }
 

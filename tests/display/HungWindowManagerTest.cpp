@@ -5,10 +5,8 @@
 // program's request is made again on a bare server) shows what was painted, in the state the
 // program gave it; a window never mapped closes without a wait.
 #include "platform/display/Display.h"
-#include "platform/gdi/Gdi.h"
 #include "platform/ui/Messages.h"
-#include "platform/ui/Paint.h"
-#include "platform/ui/Window.h"
+#include "tests/support/PaintSolid.h"
 #include "tests/support/PrivateScreenTest.h"
 
 #include <gtest/gtest.h>
@@ -45,17 +43,8 @@ LRESULT ProbedProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     switch (msg)
     {
     case WM_PAINT:
-    {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        RECT r{};
-        GetClientRect(hwnd, &r);
-        HBRUSH brush = CreateSolidBrush(kPainted);
-        FillRect(dc, &r, brush);
-        DeleteObject(brush);
-        EndPaint(hwnd, &ps);
+        PaintSolid(hwnd, kPainted);
         return 0;
-    }
     case kProbe:
     {
         std::unique_ptr<std::shared_ptr<std::promise<Probe>>> answer(

@@ -2,6 +2,7 @@
 // and leaves them unanswered (hung, or busy for long): the program still starts (its splash
 // screen shown, the main window made) and answers the desktop's pings; once the manager maps
 // what it took, the main window shows what the program drew.
+#include "tests/support/CommandOutput.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Xvfb.h"
 
@@ -71,16 +72,7 @@ pid_t StartProgram(const std::string& display, const std::string& home, const st
 // Where each thread of the program stands (gdb), for the report of a program that hung.
 std::string ThreadsOf(pid_t pid)
 {
-    std::string text;
-    const std::string command = "timeout 60 gdb -nx -batch -p " + std::to_string(pid) + " -ex 'thread apply all bt 30' 2>&1";
-    if (FILE* pipe = popen(command.c_str(), "r"))
-    {
-        char buffer[4096];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            text.append(buffer, n);
-        pclose(pipe);
-    }
-    return text;
+    return CommandOutput("timeout 60 gdb -nx -batch -p " + std::to_string(pid) + " -ex 'thread apply all bt 30' 2>&1");
 }
 } // namespace
 
