@@ -67,11 +67,6 @@ void PumpScreen()
     ShowWantedCursor();
 }
 
-// How long UpdateWindow waits for a window it shows to be mapped before it presents what was
-// painted (a window manager usually maps it within milliseconds); one still unmapped then is
-// drawn once the server maps it, and not waited for again.
-constexpr std::chrono::milliseconds kMapPatience{750};
-
 // What UpdateWindow painted in a top-level window goes on the screen at once: the windows
 // the program shows get their SDL windows, and what was drawn is presented. Events wait
 // for the next pump.
@@ -80,8 +75,6 @@ void PresentScreenNow()
     if (!g_screen)
         return;
     SyncWindows();
-    if (AwaitMaps(kMapPatience))
-        SyncWindows();
     Present();
 }
 

@@ -303,6 +303,9 @@ void ResetMapWatchLocked(::Display* x, WireToEvent previous)
 // up to every 8 s.
 constexpr Uint64 kAskAgainFirstMs = 1000;
 constexpr Uint64 kAskAgainMostMs = 8000;
+// How long a window asked to be shown is waited for before the program goes on without it
+// (it is shown, and drawn, whenever the server maps it); each window is waited for once.
+constexpr std::chrono::milliseconds kMapPatience{750};
 
 // Xlib's conversion of a MapNotify read from SDL's connection: one the layer awaits is noted
 // and dropped.
@@ -659,6 +662,10 @@ void SyncWindows()
         AskToShow(g_screen->shown[hwnd] = shown);
         g_screen->dirty = true;
     }
+    // The windows asked to be shown are given a moment to be mapped, so that what they show is
+    // drawn once they are; a window manager usually maps them within milliseconds.
+    if (AwaitMaps(kMapPatience))
+        ShowMapped();
     // A window shown before its owner (the splash screen, shown while the main window is
     // made) is told its owner once that shows, so that it stays above it.
     for (auto& [hwnd, s] : g_screen->shown)
