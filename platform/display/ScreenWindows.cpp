@@ -269,12 +269,14 @@ BOOL CollectTopLevel(HWND hwnd, LPARAM lParam)
 // SDL shows a window on X by asking for its map and then waiting, with no deadline, for the
 // server to report it mapped; hiding, likewise, waits for the unmap. A window manager takes
 // the map requests of every window: one that is hung or busy, and never maps the window,
-// would hold the program there for good. So the layer asks for the map itself and tells SDL
-// the window is shown only once the server has mapped it, when SDL's show has nothing left
-// to wait for; until then the program goes on, and the request is made again now and then
-// (a window manager that starts later takes it). The server's report of that map, which
-// SDL's own show would have taken, is taken as Xlib reads it: handed to SDL, it would pass
-// for the window coming back from being minimised or maximised.
+// would hold the program there for good. So the layer asks for the map itself, waits for it
+// a moment at most (a manager that answers maps the window by then, and the program goes on
+// as it would after SDL's show), and tells SDL the window is shown only once the server has
+// mapped it, when SDL's show has nothing left to wait for. Until then the program goes on,
+// and the request is made again now and then (a window manager that starts later takes it).
+// The server's report of that map, which SDL's own show would have taken, is taken as Xlib
+// reads it: handed to SDL, it would pass for the window coming back from being minimised or
+// maximised.
 
 using WireToEvent = Bool (*)(::Display*, XEvent*, _xEvent*);
 
