@@ -21,6 +21,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -81,8 +82,15 @@ void PresentScreenNow()
 // that changes what it waits for ends the sleep with an event of our own type.
 Uint32 g_wakeEvent = 0;
 
+// While a window waits for its map the pump runs at least this often: the server's report of
+// the map is taken before SDL sees it (no event of SDL's ends the wait), and the map is asked
+// for again at times.
+constexpr uint32_t kMapCheckMs = 100;
+
 bool ScreenWaitForEvent(uint32_t timeoutMs)
 {
+    if (WindowsAwaitMap())
+        timeoutMs = std::min(timeoutMs, kMapCheckMs);
     const int timeout = timeoutMs > static_cast<uint32_t>(INT32_MAX) ? -1 : static_cast<int>(timeoutMs);
     return SDL_WaitEventTimeout(nullptr, timeout) == 1;
 }
@@ -305,6 +313,14 @@ bool Start(Mode mode, std::string* error)
         // Connected now: what the clipboard's owner offers is known before a menu asks.
         Clipboard();
         EndWhenTheDisplayIsLost();
+        // SDL marks a bare window for the window manager only where the atom of that mark
+        // exists already, as a running manager makes it: a manager that starts after the
+        // program would frame the bare windows (a second caption over a dialog's own).
+        if (::Display* x = XOpenDisplay(nullptr))
+        {
+            XInternAtom(x, "_MOTIF_WM_HINTS", False);
+            XCloseDisplay(x);
+        }
     }
     // The screen the windows are placed and maximised on is the desktop's first display.
     SDL_Rect bounds{};
@@ -350,7 +366,8 @@ void Stop()
     gf::ui::SetDisplayTextInput(false);
     gf::sound::SetPlayer(nullptr);
     for (auto& [hwnd, s] : g_screen->shown)
-        SDL_DestroyWindow(s.window);
+        CloseShown(s);
+    EndMapWatch();
     EndSound();
     delete g_screen;
     g_screen = nullptr;

@@ -12,6 +12,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <string>
@@ -37,6 +38,11 @@ struct Shown
     std::u16string title; // the window's text as the desktop shows it
     bool dialog = false;
     bool ownerKnown = false; // the desktop was told which window owns it
+    // Its map asked for, not yet made by the server (a window manager may take its time, or
+    // never map it): SDL is not told it is shown yet, and the map is asked for again at times.
+    bool mapPending = false;
+    Uint64 mapAskAgainAt = 0; // SDL_GetTicks64
+    Uint64 mapAskEvery = 0;
 };
 
 struct ScreenState
@@ -120,6 +126,16 @@ void SyncWindows();
 void Present();
 // Follows the windows the desktop may have moved or that the layer just moved.
 void FollowPositions();
+// Closes a window's SDL window without waiting for the server.
+void CloseShown(Shown& s);
+// Whether a window asked to be shown waits for its map.
+bool WindowsAwaitMap();
+// Waits up to `patience` for the windows asked to be shown since the last such wait to be
+// mapped (the next SyncWindows tells SDL); the server's other events stay queued. False when
+// there was none to wait for.
+bool AwaitMaps(std::chrono::milliseconds patience);
+// Stops watching SDL's connection for maps (before SDL closes it).
+void EndMapWatch();
 
 // Input (ScreenInput.cpp).
 void HandleEvent(const SDL_Event& e);

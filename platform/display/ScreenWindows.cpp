@@ -19,11 +19,23 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+// Xlib's hook on the conversion of the server's events as they are read (Xlibint.h, whose
+// macros stay out of this file).
+struct _xEvent;
+extern "C" Bool (*XESetWireToEvent(Display*, int, Bool (*)(Display*, XEvent*, _xEvent*)))(Display*, XEvent*,
+                                                                                         _xEvent*);
 
 namespace gf::display
 {
@@ -132,6 +144,18 @@ bool GuardedX(::Display* x, F&& requests)
     return g_xErrors == before;
 }
 
+// The X connection SDL shows a window through and the window's X id; false off X (Wayland).
+bool OnX(SDL_Window* window, ::Display** x, ::Window* w)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    *x = info.info.x11.display;
+    *w = info.info.x11.window;
+    return true;
+}
+
 void MarkOwnedX(::Display* x, ::Window w, SDL_Window* owner, bool dialog, bool modal);
 
 // Tells an X window manager that a window belongs to its owner's window (so it stays above
@@ -139,24 +163,42 @@ void MarkOwnedX(::Display* x, ::Window w, SDL_Window* owner, bool dialog, bool m
 // its owner waits for it. Set before the window is mapped: managers read them as it appears.
 void MarkOwned(SDL_Window* window, SDL_Window* owner, bool dialog, bool modal = false)
 {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-        return;
-    ::Display* x = info.info.x11.display;
-    const ::Window w = info.info.x11.window;
-    GuardedX(x, [&] { MarkOwnedX(x, w, owner, dialog, modal); });
+    ::Display* x = nullptr;
+    ::Window w = 0;
+    if (OnX(window, &x, &w))
+        GuardedX(x, [&] { MarkOwnedX(x, w, owner, dialog, modal); });
+}
+
+// Adds states to a window's _NET_WM_STATE, which a window manager reads as the window appears.
+void AddStates(::Display* x, ::Window w, std::initializer_list<const char*> names)
+{
+    const Atom state = XInternAtom(x, "_NET_WM_STATE", False);
+    for (const char* name : names)
+    {
+        const Atom value = XInternAtom(x, name, False);
+        XChangeProperty(x, w, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&value), 1);
+    }
+}
+
+// Asks the desktop to maximise a window as it shows it. (SDL is not told: it would take the
+// window's first map, which it may see before it is told the window is shown, for the window
+// coming back from being maximised. It learns the state from the desktop.)
+void MarkMaximised(SDL_Window* window)
+{
+    ::Display* x = nullptr;
+    ::Window w = 0;
+    if (OnX(window, &x, &w))
+        GuardedX(x, [&] { AddStates(x, w, {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}); });
 }
 
 // Whether a window manager runs on the window's screen (as it announces itself on the root
 // window): only then does a window asked to be maximised get the screen's size.
 bool DesktopManages(SDL_Window* window)
 {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    ::Display* x = nullptr;
+    ::Window w = 0;
+    if (!OnX(window, &x, &w))
         return false;
-    ::Display* x = info.info.x11.display;
     unsigned long count = 0;
     GuardedX(x, [&] {
         const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True);
@@ -177,13 +219,10 @@ bool DesktopManages(SDL_Window* window)
 
 void MarkOwnedX(::Display* x, ::Window w, SDL_Window* owner, bool dialog, bool modal)
 {
-    if (owner)
-    {
-        SDL_SysWMinfo ownerInfo;
-        SDL_VERSION(&ownerInfo.version);
-        if (SDL_GetWindowWMInfo(owner, &ownerInfo) && ownerInfo.subsystem == SDL_SYSWM_X11)
-            XSetTransientForHint(x, w, ownerInfo.info.x11.window);
-    }
+    ::Display* ownerX = nullptr;
+    ::Window ownerWindow = 0;
+    if (OnX(owner, &ownerX, &ownerWindow))
+        XSetTransientForHint(x, w, ownerWindow);
     if (!dialog)
     {
         // A pop-up (a menu, a dropped list) never takes the keyboard from its owner: given the
@@ -204,11 +243,7 @@ void MarkOwnedX(::Display* x, ::Window w, SDL_Window* owner, bool dialog, bool m
         XChangeProperty(x, w, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
     }
     if (modal)
-    {
-        const Atom state = XInternAtom(x, "_NET_WM_STATE", False);
-        const Atom value = XInternAtom(x, "_NET_WM_STATE_MODAL", False);
-        XChangeProperty(x, w, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&value), 1);
-    }
+        AddStates(x, w, {"_NET_WM_STATE_MODAL"});
 }
 
 // The SDL window of the window that owns a top-level window, when it is shown.
@@ -228,18 +263,315 @@ BOOL CollectTopLevel(HWND hwnd, LPARAM lParam)
     reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(hwnd);
     return TRUE;
 }
+
+// --- Showing without waiting on the desktop ---
+//
+// SDL shows a window on X by asking for its map and then waiting, with no deadline, for the
+// server to report it mapped; hiding, likewise, waits for the unmap. A window manager takes
+// the map requests of every window: one that is hung or busy, and never maps the window,
+// would hold the program there for good. So the layer asks for the map itself, waits for it
+// a moment at most (a manager that answers maps the window by then, and the program goes on
+// as it would after SDL's show), and tells SDL the window is shown only once the server has
+// mapped it, when SDL's show has nothing left to wait for. Until then the program goes on,
+// and the request is made again now and then (a window manager that starts later takes it).
+// The server's report of that map, which SDL's own show would have taken, is taken as Xlib
+// reads it: handed to SDL, it would pass for the window coming back from being minimised or
+// maximised.
+
+using WireToEvent = Bool (*)(::Display*, XEvent*, _xEvent*);
+
+struct MapWatch
+{
+    std::mutex lock;
+    ::Display* x = nullptr;           // SDL's connection, whose reading is watched
+    WireToEvent previous = nullptr;   // Xlib's conversion of a MapNotify
+    std::set<::Window> awaited;       // windows whose next MapNotify the layer takes
+    std::set<::Window> mapped;        // of those, the ones the server reported mapped since
+    std::set<::Window> fresh;         // asked for since AwaitMaps last waited
+};
+MapWatch g_maps;
+
+// Watches `x` (null: none) through the hook around `previous`; g_maps.lock held.
+void ResetMapWatchLocked(::Display* x, WireToEvent previous)
+{
+    g_maps.x = x;
+    g_maps.previous = previous;
+    g_maps.awaited.clear();
+    g_maps.mapped.clear();
+    g_maps.fresh.clear();
+}
+
+// The first request is made again after a second, later ones after twice as long each time,
+// up to every 8 s.
+constexpr Uint64 kAskAgainFirstMs = 1000;
+constexpr Uint64 kAskAgainMostMs = 8000;
+// How long a window asked to be shown is waited for before the program goes on without it
+// (it is shown, and drawn, whenever the server maps it); each window is waited for once.
+constexpr std::chrono::milliseconds kMapPatience{750};
+
+// Xlib's conversion of a MapNotify read from SDL's connection: one the layer awaits is noted
+// and dropped.
+Bool TakeAwaitedMap(::Display* x, XEvent* event, _xEvent* wire)
+{
+    std::lock_guard<std::mutex> lock(g_maps.lock);
+    const Bool queued = g_maps.previous ? g_maps.previous(x, event, wire) : False;
+    if (!queued || x != g_maps.x || event->type != MapNotify || event->xmap.event != event->xmap.window ||
+        !g_maps.awaited.erase(event->xmap.window))
+        return queued;
+    g_maps.mapped.insert(event->xmap.window);
+    return False;
+}
+
+void WatchMaps(::Display* x)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_maps.lock);
+        if (g_maps.x == x)
+            return;
+    }
+    // The connection is held (as Xlib holds it when it calls the hook) until the hook finds
+    // the conversion it wraps.
+    XLockDisplay(x);
+    const WireToEvent previous = XESetWireToEvent(x, MapNotify, &TakeAwaitedMap);
+    {
+        std::lock_guard<std::mutex> lock(g_maps.lock);
+        ResetMapWatchLocked(x, previous);
+    }
+    XUnlockDisplay(x);
+}
+
+// Stops taking a window's maps; whether the server had reported it mapped.
+bool ForgetMap(::Window w)
+{
+    std::lock_guard<std::mutex> lock(g_maps.lock);
+    g_maps.awaited.erase(w);
+    g_maps.fresh.erase(w);
+    return g_maps.mapped.erase(w) != 0;
+}
+
+// A MapNotify the layer puts before the server's events, marked as its own.
+constexpr int kStandInMark = 0x4746;
+Bool IsStandIn(::Display*, XEvent* e, XPointer w)
+{
+    return e->type == MapNotify && e->xmap.send_event && e->xmap.override_redirect == kStandInMark &&
+           e->xmap.window == *reinterpret_cast<::Window*>(w);
+}
+Bool NoEvent(::Display*, XEvent*, XPointer)
+{
+    return False;
+}
+
+// Tells SDL that a window the server mapped is shown. SDL asks for the map again, and waits
+// for it, when it finds the window unmapped (a window manager took it back meanwhile): a
+// MapNotify of the layer's, queued first, ends that wait at once, and the server's report of
+// the new map is taken as it comes.
+void TellShown(Shown& s, ::Display* x, ::Window w)
+{
+    s.mapPending = false;
+    ForgetMap(w);
+    XEvent standIn{};
+    standIn.xmap.type = MapNotify;
+    standIn.xmap.send_event = True;
+    standIn.xmap.display = x;
+    standIn.xmap.event = w;
+    standIn.xmap.window = w;
+    standIn.xmap.override_redirect = kStandInMark;
+    XPutBackEvent(x, &standIn);
+    // Without a window manager SDL gives the window the keyboard, which fails for a window
+    // that is no longer viewable: that is no reason to end the program.
+    GuardedX(x, [&] { SDL_ShowWindow(s.window); });
+    XEvent left;
+    if (!XCheckIfEvent(x, &left, IsStandIn, reinterpret_cast<XPointer>(&w)))
+    {
+        std::lock_guard<std::mutex> lock(g_maps.lock);
+        g_maps.awaited.insert(w);
+    }
+}
+
+// Asks for a new window's map. Without a window manager (or for a window it leaves alone)
+// the server maps it at once, and SDL is told so now.
+void AskToShow(Shown& s)
+{
+    ::Display* x = nullptr;
+    ::Window w = 0;
+    if (!OnX(s.window, &x, &w))
+    {
+        SDL_ShowWindow(s.window); // Wayland: the compositor answers there
+        return;
+    }
+    WatchMaps(x);
+    {
+        std::lock_guard<std::mutex> lock(g_maps.lock);
+        g_maps.awaited.insert(w);
+        g_maps.mapped.erase(w);
+    }
+    XMapRaised(x, w);
+    XSync(x, False); // what the server did is read by then
+    s.mapPending = true;
+    s.mapAskEvery = kAskAgainFirstMs;
+    s.mapAskAgainAt = SDL_GetTicks64() + s.mapAskEvery;
+    if (ForgetMap(w))
+        TellShown(s, x, w);
+    else
+    {
+        std::lock_guard<std::mutex> lock(g_maps.lock);
+        g_maps.awaited.insert(w);
+        g_maps.fresh.insert(w);
+    }
+}
+
+// Whether a window manager has taken the window in (it marks the windows it manages).
+bool Managed(::Display* x, ::Window w)
+{
+    const Atom wmState = XInternAtom(x, "WM_STATE", True);
+    if (wmState == 0)
+        return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool has = XGetWindowProperty(x, w, wmState, 0, 1, False, AnyPropertyType, &type, &format, &count, &after,
+                                        &data) == Success &&
+                     type != 0;
+    if (data)
+        XFree(data);
+    return has;
+}
+
+// Tells SDL of the windows the server mapped since; asks again for the maps of those that a
+// window manager has neither mapped nor taken in for a while.
+void ShowMapped()
+{
+    const Uint64 now = SDL_GetTicks64();
+    for (auto& [hwnd, s] : g_screen->shown)
+    {
+        ::Display* x = nullptr;
+        ::Window w = 0;
+        if (!s.mapPending || !OnX(s.window, &x, &w))
+            continue;
+        bool mapped = false;
+        {
+            std::lock_guard<std::mutex> lock(g_maps.lock);
+            mapped = g_maps.mapped.count(w) != 0;
+        }
+        if (!mapped && now >= s.mapAskAgainAt)
+        {
+            XWindowAttributes a{};
+            bool managed = false;
+            GuardedX(x, [&] {
+                if (!XGetWindowAttributes(x, w, &a))
+                    a.map_state = IsUnmapped;
+                managed = a.map_state == IsUnmapped && Managed(x, w);
+                if (a.map_state == IsUnmapped && !managed)
+                    XMapRaised(x, w);
+            });
+            mapped = a.map_state != IsUnmapped;
+            // A window manager that took the window in shows it as it decides (on another
+            // desktop, minimised): asked no more.
+            if (managed)
+            {
+                s.mapPending = false;
+                ForgetMap(w);
+                continue;
+            }
+            s.mapAskEvery = std::min(s.mapAskEvery * 2, kAskAgainMostMs);
+            s.mapAskAgainAt = now + s.mapAskEvery;
+        }
+        if (mapped)
+            TellShown(s, x, w);
+    }
+}
 } // namespace
+
+// Closes a window's SDL window. It is withdrawn first: SDL, finding it unmapped, does not
+// wait for the unmap.
+void CloseShown(Shown& s)
+{
+    ::Display* x = nullptr;
+    ::Window w = 0;
+    if (OnX(s.window, &x, &w))
+    {
+        ForgetMap(w);
+        XWithdrawWindow(x, w, DefaultScreen(x));
+    }
+    SDL_DestroyWindow(s.window);
+    s.window = nullptr;
+}
+
+bool WindowsAwaitMap()
+{
+    if (!g_screen)
+        return false;
+    return std::any_of(g_screen->shown.begin(), g_screen->shown.end(),
+                       [](const auto& entry) { return entry.second.mapPending; });
+}
+
+bool AwaitMaps(std::chrono::milliseconds patience)
+{
+    ::Display* x = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_maps.lock);
+        x = g_maps.x;
+        if (!x || g_maps.fresh.empty())
+            return false;
+    }
+    // Whether a window asked for since the last wait is still unmapped; forgets those that are
+    // not, and all of them once the wait is over.
+    const auto anyUnmapped = [](bool over) {
+        std::lock_guard<std::mutex> lock(g_maps.lock);
+        std::erase_if(g_maps.fresh, [](::Window w) { return !g_maps.awaited.count(w); });
+        const bool any = !g_maps.fresh.empty();
+        if (over)
+            g_maps.fresh.clear();
+        return any;
+    };
+    const auto end = std::chrono::steady_clock::now() + patience;
+    for (;;)
+    {
+        // Reads what the server sent (the watch notes the maps among it); the rest stays queued.
+        XEvent unused;
+        XCheckIfEvent(x, &unused, NoEvent, nullptr);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (!anyUnmapped(left.count() <= 0))
+            return true;
+        if (left.count() <= 0)
+            return true;
+        pollfd p{ConnectionNumber(x), POLLIN, 0};
+        poll(&p, 1, static_cast<int>(left.count()));
+    }
+}
+
+void EndMapWatch()
+{
+    ::Display* x = nullptr;
+    WireToEvent previous = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_maps.lock);
+        x = g_maps.x;
+        previous = g_maps.previous;
+    }
+    if (!x)
+        return;
+    XLockDisplay(x);
+    XESetWireToEvent(x, MapNotify, previous);
+    {
+        std::lock_guard<std::mutex> lock(g_maps.lock);
+        ResetMapWatchLocked(nullptr, nullptr);
+    }
+    XUnlockDisplay(x);
+}
 
 // Gives every visible top-level window an SDL window and closes those of the rest.
 void SyncWindows()
 {
+    ShowMapped();
     std::vector<HWND> tops;
     EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&tops));
     for (auto it = g_screen->shown.begin(); it != g_screen->shown.end();)
     {
         if (std::find(tops.begin(), tops.end(), it->first) == tops.end() || !IsWindowVisible(it->first))
         {
-            SDL_DestroyWindow(it->second.window);
+            CloseShown(it->second);
             it = g_screen->shown.erase(it);
         }
         else
@@ -261,8 +593,8 @@ void SyncWindows()
             flags |= SDL_WINDOW_BORDERLESS;
         if (style & WS_THICKFRAME)
             flags |= SDL_WINDOW_RESIZABLE;
-        if (IsZoomed(hwnd))
-            flags |= SDL_WINDOW_MAXIMIZED;
+        // Maximised through the desktop alone (MarkMaximised).
+        const bool maximised = IsZoomed(hwnd);
         // Topmost windows (busy windows, tips) stay above the others on the desktop too.
         if (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST)
             flags |= SDL_WINDOW_ALWAYS_ON_TOP;
@@ -279,7 +611,7 @@ void SyncWindows()
         // size a window was made at as the one to return to. (With no desktop to maximise it,
         // it is given the screen's size below.)
         RECT made = r, restored{}, window{};
-        if ((flags & SDL_WINDOW_MAXIMIZED) && gf::ui::RestoredWindowRect(hwnd, &restored))
+        if (maximised && gf::ui::RestoredWindowRect(hwnd, &restored))
         {
             GetWindowRect(hwnd, &window);
             made = RECT{restored.left + (r.left - window.left), restored.top + (r.top - window.top),
@@ -313,7 +645,8 @@ void SyncWindows()
             if (owner || dialog || modal)
                 MarkOwned(win, owner, dialog, modal);
         }
-        SDL_ShowWindow(win);
+        if (maximised)
+            MarkMaximised(win);
         Shown shown;
         shown.dialog = dialog;
         shown.ownerKnown = ownerKnown;
@@ -322,15 +655,19 @@ void SyncWindows()
         shown.w = w;
         shown.h = h;
         SDL_GetWindowPosition(win, &shown.at.x, &shown.at.y);
-        shown.asked = (flags & SDL_WINDOW_MAXIMIZED) ? POINT{r.left, r.top} : shown.at;
+        shown.asked = maximised ? POINT{r.left, r.top} : shown.at;
         // A desktop that decorates the window may put its frame, not the content, at the point
         // asked for; the first move it reports tells, and the content is then put in its place.
-        shown.placing = decorated && !(flags & SDL_WINDOW_MAXIMIZED);
+        shown.placing = decorated && !maximised;
         shown.placeAt = POINT{r.left, r.top};
         shown.title = title;
-        g_screen->shown[hwnd] = shown;
+        AskToShow(g_screen->shown[hwnd] = shown);
         g_screen->dirty = true;
     }
+    // The windows asked to be shown are given a moment to be mapped, so that what they show is
+    // drawn once they are; a window manager usually maps them within milliseconds.
+    if (AwaitMaps(kMapPatience))
+        ShowMapped();
     // A window shown before its owner (the splash screen, shown while the main window is
     // made) is told its owner once that shows, so that it stays above it.
     for (auto& [hwnd, s] : g_screen->shown)
@@ -501,23 +838,22 @@ void NoteMoved(HWND hwnd, Shown& s, POINT p)
 // configure events report positions the window has already left.
 bool RealOrigin(SDL_Window* window, POINT* at, bool* framed)
 {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    ::Display* x = nullptr;
+    ::Window w = 0;
+    if (!OnX(window, &x, &w))
     {
         SDL_GetWindowPosition(window, &at->x, &at->y);
         *framed = true;
         return true;
     }
-    ::Display* x = info.info.x11.display;
     const ::Window root = DefaultRootWindow(x);
     ::Window child = 0, parent = 0, rootReturn = 0, *children = nullptr;
     unsigned int n = 0;
     int rx = 0, ry = 0;
     bool queried = false, translated = false;
     if (!GuardedX(x, [&] {
-            queried = XQueryTree(x, info.info.x11.window, &rootReturn, &parent, &children, &n) != 0;
-            translated = XTranslateCoordinates(x, info.info.x11.window, root, 0, 0, &rx, &ry, &child) != 0;
+            queried = XQueryTree(x, w, &rootReturn, &parent, &children, &n) != 0;
+            translated = XTranslateCoordinates(x, w, root, 0, 0, &rx, &ry, &child) != 0;
         }))
         queried = false;
     if (children)

@@ -8,6 +8,7 @@
 #include "tools/demo/WindowDemo.h"
 #include "tests/support/EnvVar.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/PaintSolid.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/PrivateScreenTest.h"
 
@@ -214,17 +215,8 @@ LRESULT DragProc(HWND h, UINT m, WPARAM w, LPARAM l)
     switch (m)
     {
     case WM_PAINT:
-    {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        RECT r;
-        GetClientRect(h, &r);
-        HBRUSH b = CreateSolidBrush(DragColour);
-        FillRect(dc, &r, b);
-        DeleteObject(b);
-        EndPaint(h, &ps);
+        PaintSolid(h, DragColour);
         return 0;
-    }
     case WM_LBUTTONDOWN:
         PostMessage(h, WM_NCLBUTTONDOWN, HTCAPTION, l);
         return 0;
@@ -482,14 +474,7 @@ LRESULT SplashProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message != WM_PAINT)
         return DefWindowProc(hwnd, message, wParam, lParam);
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    RECT r;
-    GetClientRect(hwnd, &r);
-    HBRUSH brush = CreateSolidBrush(kSplashColour);
-    FillRect(dc, &r, brush);
-    DeleteObject(brush);
-    EndPaint(hwnd, &ps);
+    PaintSolid(hwnd, kSplashColour);
     return 0;
 }
 

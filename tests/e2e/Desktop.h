@@ -18,6 +18,7 @@
 //   desk.WaitFor([&] { return ...; });  desk.Screenshot("step.png");
 // X defines macros (None, Status) that gtest uses as names: gtest comes first.
 #include "tests/e2e/StepFailure.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/Xvfb.h"
 #include "tests/e2e/ScreenPixels.h"
 
@@ -596,17 +597,7 @@ public:
     // nobody holds it or xclip is missing.
     std::string ClipboardText()
     {
-        const std::string command =
-            "DISPLAY=" + DisplayName() + " timeout 10 xclip -o -selection clipboard 2>/dev/null";
-        std::string text;
-        if (FILE* pipe = popen(command.c_str(), "r"))
-        {
-            char buffer[4096];
-            for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-                text.append(buffer, n);
-            pclose(pipe);
-        }
-        return text;
+        return CommandOutput("DISPLAY=" + DisplayName() + " timeout 10 xclip -o -selection clipboard 2>/dev/null");
     }
 
     // Puts text on the desktop's clipboard as another program does (xclip, which stays to
