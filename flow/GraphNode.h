@@ -63,7 +63,10 @@ public:
 
     // The object record. Storing subtracts the id offset and (dx, dy) and may drop
     // links; loading adds them. snapshot is 1 in undo snapshots (no icon).
-    void Serialize(CArchive& ar, int idOffset, int dx, int dy, BOOL dropInput1, BOOL dropInput2, int snapshot);
+    // stateAside (storing only) writes the selection mark and the run's use count
+    // as 0: records that differ only in them then compare equal.
+    void Serialize(CArchive& ar, int idOffset, int dx, int dy, BOOL dropInput1, BOOL dropInput2, int snapshot,
+                   bool stateAside = false);
     // End-of-load fix-up of a plug-in object: re-attaches the library that the
     // plug-in manager registered for the id in the keyword.
     void ReattachPlugin();

@@ -74,7 +74,7 @@ void SetPluginPathFinder(PluginPathFinder finder)
 }
 
 void CGraphNode::Serialize(CArchive& ar, int idOffset, int dx, int dy, BOOL dropInput1, BOOL dropInput2,
-                           int snapshot)
+                           int snapshot, bool stateAside)
 {
     if (ar.IsStoring())
     {
@@ -93,10 +93,11 @@ void CGraphNode::Serialize(CArchive& ar, int idOffset, int dx, int dy, BOOL drop
             StoreIcon(ar, m_bmpIcon);
         ar << StoredLink(m_nInput1, idOffset, dropInput1) << StoredLink(m_nInput2, idOffset, dropInput2);
         m_Params.Serialize(ar);
-        ar << static_cast<int>(m_clrBox) << m_nExpectedUses << m_bMultiSelected << m_nGroup << m_bInBlackBox
-           << m_bHiddenInDevice << m_nHideSockets << m_bShownInDevice << m_ptBlackBoxOffset.x
-           << m_ptBlackBoxOffset.y << m_bOnCircuit << m_ptCircuitOffset.x << m_ptCircuitOffset.y
-           << m_bSkipFinal << m_bBridgePin << m_bOutputPin << m_bShowDisplay << m_bDummy;
+        ar << static_cast<int>(m_clrBox) << (stateAside ? 0 : m_nExpectedUses)
+           << (stateAside ? 0 : m_bMultiSelected) << m_nGroup << m_bInBlackBox << m_bHiddenInDevice
+           << m_nHideSockets << m_bShownInDevice << m_ptBlackBoxOffset.x << m_ptBlackBoxOffset.y
+           << m_bOnCircuit << m_ptCircuitOffset.x << m_ptCircuitOffset.y << m_bSkipFinal << m_bBridgePin
+           << m_bOutputPin << m_bShowDisplay << m_bDummy;
         SerializeData(ar, snapshot);
         ar << kEndMarker << m_bBypass << kEndMarker << static_cast<int>(m_clrText) << m_bBeams;
         return;
