@@ -56,21 +56,22 @@ class RealProgramPaste : public desk::ProgramFixture
 protected:
     // Starts the program on the photo, adds "Brightness & Contrast" by a double-click in the
     // Images pane and saves the project by Ctrl+S under a name typed into the dialog. The
-    // main window's client origin, or nothing after a failure.
-    std::optional<Point> StartAndSaveAProject(desk::X11Window& main)
+    // main window in m_main, its client origin in m_c; false after a failure.
+    bool StartAndSaveAProject()
     {
+        desk::X11Window& main = m_main;
         const std::optional<Point> at = desk::WaitForThePhoto(m_desk, StartAtItsPlace({GF_PROGRAM, m_photo}, &main));
         EXPECT_TRUE(at);
         if (!at)
-            return std::nullopt;
-        const Point c = *at;
+            return false;
+        const Point c = m_c = *at;
         const Point added = c + Point{442, 413};
         const Rgb empty = m_desk.Pixel(added);
         m_desk.DoubleClick(c + Point{142, 232});
         if (!m_desk.WaitFor([&] { return Distance(m_desk.Pixel(added), empty) > 30; }))
         {
             ADD_FAILURE() << "no object was added";
-            return std::nullopt;
+            return false;
         }
         m_desk.Click(c + Point{700, 600});
         m_desk.KeyWith(XK_Control_L, XK_s);
@@ -78,13 +79,13 @@ protected:
         if (save == 0 || !m_desk.WaitForFocus(save))
         {
             ADD_FAILURE() << "Ctrl+S asked for no name, or its dialog has no focus";
-            return std::nullopt;
+            return false;
         }
         const std::optional<Rect> saveRect = desk::WaitFileDialogDrawn(m_desk, save);
         if (!saveRect)
         {
             ADD_FAILURE() << "the file dialog was not drawn";
-            return std::nullopt;
+            return false;
         }
         const std::string project = m_home + "/saved.flow";
         m_desk.Type(project);
@@ -94,9 +95,9 @@ protected:
             !std::filesystem::exists(project))
         {
             ADD_FAILURE() << "the project was not saved: " << m_desk.Title(main);
-            return std::nullopt;
+            return false;
         }
-        return c;
+        return true;
     }
 
     // Ctrl+N asks whether to save the changes; Escape answers Cancel and the project keeps
@@ -114,6 +115,9 @@ protected:
         ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == main; }));
         EXPECT_EQ(m_desk.Title(main), "saved.flow - GlowFurnace");
     }
+
+    desk::X11Window m_main = 0;
+    Point m_c;
 };
 
 TEST_F(RealProgramPaste, ALargePictureFromAnotherProgramBecomesTheMainImage)
@@ -167,10 +171,9 @@ TEST_F(RealProgramPaste, ALargePictureFromAnotherProgramBecomesTheMainImage)
 
 TEST_F(RealProgramPaste, ObjectsPastedAfterASaveMakeCtrlNAsk)
 {
-    desk::X11Window main = 0;
-    const std::optional<Point> at = StartAndSaveAProject(main);
-    ASSERT_TRUE(at);
-    const Point c = *at;
+    ASSERT_TRUE(StartAndSaveAProject());
+    const desk::X11Window main = m_main;
+    const Point c = m_c;
     const Point workspace = c + Point{700, 600};
     Shot("paste-03-saved");
 
@@ -202,10 +205,9 @@ TEST_F(RealProgramPaste, ObjectsPastedAfterASaveMakeCtrlNAsk)
 
 TEST_F(RealProgramPaste, AFlowWrappedAfterASaveMakesCtrlNAsk)
 {
-    desk::X11Window main = 0;
-    const std::optional<Point> at = StartAndSaveAProject(main);
-    ASSERT_TRUE(at);
-    const Point c = *at;
+    ASSERT_TRUE(StartAndSaveAProject());
+    const desk::X11Window main = m_main;
+    const Point c = m_c;
     const Point added = c + Point{442, 413};
     const Rgb object = m_desk.Pixel(added);
 
