@@ -433,9 +433,8 @@ public:
     CMiniBoxDraw m_MiniBox;
 
 private:
-    // The storing half of Serialize, without the group repairs of a file's save;
-    // stateAside as in CGraphNode::Serialize.
-    void StoreBody(CArchive& ar, int flag, bool stateAside);
+    // The storing half of Serialize, without the group repairs of a file's save.
+    void StoreBody(CArchive& ar, int flag);
     // Any checkpoint, undo or redo ends the run of drags (a drag's own checkpoint
     // then starts the next run): the next drag is a new step.
     void HistoryChanged() override;

@@ -141,7 +141,7 @@ std::string ContentOf(CMemFile& file)
 
 // --- Flow body ---
 
-void CGraphMaster::StoreBody(CArchive& ar, int flag, bool stateAside)
+void CGraphMaster::StoreBody(CArchive& ar, int flag)
 {
     if (flag == 1)
         ar << m_nOpenGroup;
@@ -155,7 +155,7 @@ void CGraphMaster::StoreBody(CArchive& ar, int flag, bool stateAside)
     for (CGraphNode* node : m_Nodes)
     {
         ar << node->m_nType;
-        node->Serialize(ar, 0, 0, 0, FALSE, FALSE, flag, stateAside);
+        node->Serialize(ar, 0, 0, 0, FALSE, FALSE, flag);
     }
     ar << static_cast<int>(m_Groups.GetSize());
     for (CGraphGroup* group : m_Groups)
@@ -165,9 +165,11 @@ void CGraphMaster::StoreBody(CArchive& ar, int flag, bool stateAside)
 
 uint64_t CGraphMaster::SavedBodyDigest()
 {
+    // The effects' inner flows write their objects' records aside alike.
+    const CRecordStateAside aside;
     CMemFile file(m_nGrowSize);
     CArchive ar(&file, CArchive::store, 4096);
-    StoreBody(ar, 0, true);
+    StoreBody(ar, 0);
     ar.Close();
     const std::string_view bytes(reinterpret_cast<const char*>(file.GetData()),
                                  static_cast<size_t>(file.GetLength()));
@@ -184,7 +186,7 @@ void CGraphMaster::Serialize(CArchive& ar, int flag)
             RemoveEmptyGroups();
             RemoveDuplicateGroup();
         }
-        StoreBody(ar, flag, false);
+        StoreBody(ar, flag);
         return;
     }
 

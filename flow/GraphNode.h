@@ -19,6 +19,22 @@ class CDC;
 class CGraphMaster;
 class CWnd;
 
+// While one lives on a thread, the object records stored on that thread (those of the
+// flows inside objects too) write the selection mark and the run's use count as 0, so
+// that records differing only in them are written alike.
+class CRecordStateAside
+{
+public:
+    CRecordStateAside();
+    ~CRecordStateAside();
+    CRecordStateAside(const CRecordStateAside&) = delete;
+    CRecordStateAside& operator=(const CRecordStateAside&) = delete;
+    static bool Active();
+
+private:
+    bool m_bBefore;
+};
+
 class CGraphNode
 {
 public:
@@ -63,10 +79,7 @@ public:
 
     // The object record. Storing subtracts the id offset and (dx, dy) and may drop
     // links; loading adds them. snapshot is 1 in undo snapshots (no icon).
-    // stateAside (storing only) writes the selection mark and the run's use count
-    // as 0: records that differ only in them then compare equal.
-    void Serialize(CArchive& ar, int idOffset, int dx, int dy, BOOL dropInput1, BOOL dropInput2, int snapshot,
-                   bool stateAside = false);
+    void Serialize(CArchive& ar, int idOffset, int dx, int dy, BOOL dropInput1, BOOL dropInput2, int snapshot);
     // End-of-load fix-up of a plug-in object: re-attaches the library that the
     // plug-in manager registered for the id in the keyword.
     void ReattachPlugin();

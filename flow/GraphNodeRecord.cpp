@@ -73,8 +73,28 @@ void SetPluginPathFinder(PluginPathFinder finder)
     s_findPlugin = finder;
 }
 
+namespace
+{
+thread_local bool t_stateAside = false;
+} // namespace
+
+CRecordStateAside::CRecordStateAside() : m_bBefore(t_stateAside)
+{
+    t_stateAside = true;
+}
+
+CRecordStateAside::~CRecordStateAside()
+{
+    t_stateAside = m_bBefore;
+}
+
+bool CRecordStateAside::Active()
+{
+    return t_stateAside;
+}
+
 void CGraphNode::Serialize(CArchive& ar, int idOffset, int dx, int dy, BOOL dropInput1, BOOL dropInput2,
-                           int snapshot, bool stateAside)
+                           int snapshot)
 {
     if (ar.IsStoring())
     {
@@ -93,6 +113,7 @@ void CGraphNode::Serialize(CArchive& ar, int idOffset, int dx, int dy, BOOL drop
             StoreIcon(ar, m_bmpIcon);
         ar << StoredLink(m_nInput1, idOffset, dropInput1) << StoredLink(m_nInput2, idOffset, dropInput2);
         m_Params.Serialize(ar);
+        const bool stateAside = CRecordStateAside::Active();
         ar << static_cast<int>(m_clrBox) << (stateAside ? 0 : m_nExpectedUses)
            << (stateAside ? 0 : m_bMultiSelected) << m_nGroup << m_bInBlackBox << m_bHiddenInDevice
            << m_nHideSockets << m_bShownInDevice << m_ptBlackBoxOffset.x << m_ptBlackBoxOffset.y

@@ -60,6 +60,13 @@ protected:
             return INT_PTR(IDOK);
         };
     }
+    // The flow inside the selected effect.
+    CGraphMaster& InnerFlow()
+    {
+        auto* effect = dynamic_cast<CGraphVirtualDevice*>(doc.m_Flow.GetSelectedNode());
+        EXPECT_NE(effect, nullptr);
+        return effect ? effect->m_Flow : doc.m_Flow;
+    }
     // A preview region of the main image (a small picture loaded first): the part
     // shown and the zoom.
     void ShowRegion(int left, int top, double zoom)
@@ -172,6 +179,18 @@ TEST_F(UnsavedChanges, EachChangeAfterASaveMakesNewAndOpenAskAndASelectionScroll
         {"a scroll", [this] { ShowRegion(0, 0, 1.0); }, [this] { ShowRegion(200, 100, 1.0); }, false},
         {"a zoom after an export's run", [this] { doc.m_Flow.ResetForFinal(); },
          [this] { ShowRegion(0, 0, 2.0); }, false},
+        {"a zoom over a wrapped flow after its full-size run",
+         [this] {
+             doc.m_Flow.Connect(doc.m_Flow.m_nMainImageID, a, 1);
+             doc.editor = CreateLikeOK;
+             ASSERT_TRUE(doc.CreateVirtualEffect(0));
+             InnerFlow().ResetForFinal(); // as the effect's run at the picture's own size leaves it
+         },
+         [this] {
+             ShowRegion(0, 0, 2.0);
+             InnerFlow().ResetForPreview(); // as the effect's run of a smaller preview does
+         },
+         false},
     };
     const CString saved = CString::FromUtf8(dir.Utf8("saved.flow"));
     const CString other = CString::FromUtf8(dir.Utf8("other.flow"));
