@@ -35,6 +35,13 @@ private:
     bool m_bBefore;
 };
 
+// Sets the rows of an object ready for a comparison of saved projects: rows the program
+// fills in from the picture and the preview become as a fresh object has them. One per
+// object type at most (SetComparedParamsFix), kept outside the objects, whose virtual
+// operations stay as plug-ins know them.
+using ComparedParamsFix = void (*)(CGraphParameter& params);
+void SetComparedParamsFix(int type, ComparedParamsFix fix);
+
 class CGraphNode
 {
 public:

@@ -6,6 +6,7 @@
 #include "platform/files/Archive.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 
 namespace
@@ -76,7 +77,20 @@ void SetPluginPathFinder(PluginPathFinder finder)
 namespace
 {
 thread_local bool t_stateAside = false;
+
+constexpr int kFixedTypes = 1024;
+std::atomic<ComparedParamsFix>& FixOf(int type)
+{
+    static std::atomic<ComparedParamsFix> fixes[kFixedTypes] = {};
+    return fixes[type];
+}
 } // namespace
+
+void SetComparedParamsFix(int type, ComparedParamsFix fix)
+{
+    if (type >= 0 && type < kFixedTypes)
+        FixOf(type).store(fix);
+}
 
 CRecordStateAside::CRecordStateAside() : m_bBefore(t_stateAside)
 {
@@ -112,8 +126,18 @@ void CGraphNode::Serialize(CArchive& ar, int idOffset, int dx, int dy, BOOL drop
         if (snapshot == 0 && m_bStoreIcon)
             StoreIcon(ar, m_bmpIcon);
         ar << StoredLink(m_nInput1, idOffset, dropInput1) << StoredLink(m_nInput2, idOffset, dropInput2);
-        m_Params.Serialize(ar);
         const bool stateAside = CRecordStateAside::Active();
+        const ComparedParamsFix fix =
+            stateAside && m_nType >= 0 && m_nType < kFixedTypes ? FixOf(m_nType).load() : nullptr;
+        if (fix)
+        {
+            CGraphParameter compared;
+            compared.Copy(m_Params);
+            fix(compared);
+            compared.Serialize(ar);
+        }
+        else
+            m_Params.Serialize(ar);
         ar << static_cast<int>(m_clrBox) << (stateAside ? 0 : m_nExpectedUses)
            << (stateAside ? 0 : m_bMultiSelected) << m_nGroup << m_bInBlackBox << m_bHiddenInDevice
            << m_nHideSockets << m_bShownInDevice << m_ptBlackBoxOffset.x << m_ptBlackBoxOffset.y

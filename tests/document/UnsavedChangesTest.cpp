@@ -78,7 +78,9 @@ protected:
             ASSERT_TRUE(doc.LoadMainImage(CString::FromUtf8(picture), 1));
         }
         doc.SetPreviewRegionAndProcess(left, top, left + 400, top + 300, zoom);
-        doc.m_Flow.ResetForPreview(); // as the run it starts does
+        // As the run it starts does: the counts reset, the size and zoom told to the objects.
+        doc.m_Flow.ResetForPreview();
+        doc.m_Flow.SendSizeInfo(6, 4, 0, 0, 1, 1, zoom);
     }
 
     int a = 0, b = 0;
