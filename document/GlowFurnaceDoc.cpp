@@ -19,6 +19,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <new>
 
 namespace
 {
@@ -52,10 +53,8 @@ BOOL CGlowFurnaceDoc::HasImageContent(const CString& path)
 
 CGlowFurnaceDoc::CGlowFurnaceDoc()
 {
-    // Whatever the user can undo is a change of the project, and so are an undo and a
-    // redo: New, Open and Exit then ask before it is dropped. A flow made new or read
-    // starts its history without such a step, so the flag stays as the loader left it.
-    m_Flow.SetStepHandler([this] { SetModifiedFlag(TRUE); });
+    // The flow it starts with is the unchanged one.
+    m_nSavedBodyDigest = m_Flow.SavedBodyDigest();
 }
 
 CGlowFurnaceDoc::~CGlowFurnaceDoc()
@@ -76,10 +75,10 @@ BOOL CGlowFurnaceDoc::OnNewDocument()
     CancelCropEditing();
     if (!CDocument::OnNewDocument())
         return FALSE;
-    SetModifiedFlag(FALSE);
     m_Flow.Stop();
     m_Flow.NewFlow();
     m_Flow.StartHistory();
+    SetModifiedFlag(FALSE); // of the new flow
     m_nMonitorLockId = 0;
     m_strPathName.Empty();
     // The main image stays: the new flow runs on the part of it the previews show,
@@ -163,6 +162,44 @@ BOOL CGlowFurnaceDoc::OpenCommandLineFile(const CString& path)
     if (picture || (CheckReadableFile(path) == FileProblem::None && HasImageContent(path)))
         return OpenFileByType(path);
     return OpenDocumentFile(path);
+}
+
+BOOL CGlowFurnaceDoc::IsModified()
+{
+    if (m_bModified)
+        return TRUE;
+    try
+    {
+        return m_Flow.SavedBodyDigest() != m_nSavedBodyDigest;
+    }
+    catch (const CException&)
+    {
+        return TRUE; // what a save would write is unknown: ask rather than lose it
+    }
+    catch (const std::bad_alloc&)
+    {
+        return TRUE;
+    }
+}
+
+void CGlowFurnaceDoc::SetModifiedFlag(BOOL modified)
+{
+    CDocument::SetModifiedFlag(modified);
+    if (modified)
+        return;
+    try
+    {
+        m_nSavedBodyDigest = m_Flow.SavedBodyDigest();
+    }
+    catch (const CException&)
+    {
+        // The flow cannot be compared with the one kept: a change is told until the next save.
+        CDocument::SetModifiedFlag(TRUE);
+    }
+    catch (const std::bad_alloc&)
+    {
+        CDocument::SetModifiedFlag(TRUE);
+    }
 }
 
 BOOL CGlowFurnaceDoc::SaveModified()

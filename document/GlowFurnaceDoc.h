@@ -47,6 +47,14 @@ public:
     BOOL OnSaveDocument(LPCTSTR path) override;
     void OnCloseDocument() override;
     BOOL SaveModified() override;
+    // The project is changed when a change was marked (an opened project counts as
+    // one) or when the flow a save would write, the selection aside, is no longer the
+    // one the flag was last cleared on (a save, a new project). So every change asks
+    // before New, Open and Exit drop it, with or without an undo step, and a
+    // selection, a scroll or a zoom does not.
+    BOOL IsModified() override;
+    // Clearing the flag takes the flow as it is now as the unchanged one.
+    void SetModifiedFlag(BOOL modified = TRUE) override;
     BOOL DoSave(LPCTSTR path, BOOL replace = TRUE) override;
     // A failed load names the file and why (the wording of FileProblem); a
     // failed save keeps the framework's message.
@@ -435,6 +443,8 @@ private:
     bool m_bOpenRefused = false;
     // Set while a caller that tells a failed main-image load itself reloads it.
     bool m_bQuietLoad = false;
+    // The flow's SavedBodyDigest when the modified flag was last cleared.
+    uint64_t m_nSavedBodyDigest = 0;
     IDocFrame* m_pFrame = nullptr;
     IDocShell* m_pShell = nullptr;
 };

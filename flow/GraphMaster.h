@@ -19,6 +19,7 @@
 #include "platform/base/Geometry.h"
 
 #include <atomic>
+#include <cstdint>
 
 class CGraphGroup;
 class CGraphParameter;
@@ -171,6 +172,11 @@ public:
     // A body that cannot be read whole raises CArchiveException and leaves the
     // flow as it was.
     void Serialize(CArchive& ar, int flag) override;
+    // A digest of the body a project file holds, the selection and the run's counts
+    // aside: flows with equal digests are written alike, so the document compares it
+    // with the one of its last save to tell whether the project changed. Changes
+    // nothing in the flow (unlike a save, it repairs no group).
+    uint64_t SavedBodyDigest();
 
     // Copy and paste through a private memory buffer. CopySelection writes nothing
     // when nothing is to be copied; Paste inserts the objects with new ids at x, y
@@ -427,6 +433,8 @@ public:
     CMiniBoxDraw m_MiniBox;
 
 private:
+    // The storing half of Serialize, without the group repairs of a file's save.
+    void StoreBody(CArchive& ar, int flag);
     // Any checkpoint, undo or redo ends the run of drags (a drag's own checkpoint
     // then starts the next run): the next drag is a new step.
     void HistoryChanged() override;

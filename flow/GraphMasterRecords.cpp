@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -139,34 +141,52 @@ std::string ContentOf(CMemFile& file)
 
 // --- Flow body ---
 
+void CGraphMaster::StoreBody(CArchive& ar, int flag)
+{
+    if (flag == 1)
+        ar << m_nOpenGroup;
+    int smallest = INT_MAX, largest = 0;
+    for (CGraphNode* node : m_Nodes)
+    {
+        smallest = std::min(smallest, node->m_nID);
+        largest = std::max(largest, node->m_nID);
+    }
+    ar << smallest << largest << static_cast<int>(m_Nodes.GetSize());
+    for (CGraphNode* node : m_Nodes)
+    {
+        ar << node->m_nType;
+        node->Serialize(ar, 0, 0, 0, FALSE, FALSE, flag);
+    }
+    ar << static_cast<int>(m_Groups.GetSize());
+    for (CGraphGroup* group : m_Groups)
+        group->Serialize(ar, flag);
+    ar << 0;
+}
+
+uint64_t CGraphMaster::SavedBodyDigest()
+{
+    // The effects' inner flows write their objects' records aside alike.
+    const CRecordStateAside aside;
+    CMemFile file(m_nGrowSize);
+    CArchive ar(&file, CArchive::store, 4096);
+    StoreBody(ar, 0);
+    ar.Close();
+    const std::string_view bytes(reinterpret_cast<const char*>(file.GetData()),
+                                 static_cast<size_t>(file.GetLength()));
+    return std::hash<std::string_view>{}(bytes);
+}
+
 void CGraphMaster::Serialize(CArchive& ar, int flag)
 {
     if (ar.IsStoring())
     {
-        if (flag == 1)
-            ar << m_nOpenGroup;
-        else
+        if (flag == 0)
         {
             RepairGroups();
             RemoveEmptyGroups();
             RemoveDuplicateGroup();
         }
-        int smallest = INT_MAX, largest = 0;
-        for (CGraphNode* node : m_Nodes)
-        {
-            smallest = std::min(smallest, node->m_nID);
-            largest = std::max(largest, node->m_nID);
-        }
-        ar << smallest << largest << static_cast<int>(m_Nodes.GetSize());
-        for (CGraphNode* node : m_Nodes)
-        {
-            ar << node->m_nType;
-            node->Serialize(ar, 0, 0, 0, FALSE, FALSE, flag);
-        }
-        ar << static_cast<int>(m_Groups.GetSize());
-        for (CGraphGroup* group : m_Groups)
-            group->Serialize(ar, flag);
-        ar << 0;
+        StoreBody(ar, flag);
         return;
     }
 

@@ -19,6 +19,29 @@ class CDC;
 class CGraphMaster;
 class CWnd;
 
+// While one lives on a thread, the object records stored on that thread (those of the
+// flows inside objects too) write the selection mark and the run's use count as 0, so
+// that records differing only in them are written alike.
+class CRecordStateAside
+{
+public:
+    CRecordStateAside();
+    ~CRecordStateAside();
+    CRecordStateAside(const CRecordStateAside&) = delete;
+    CRecordStateAside& operator=(const CRecordStateAside&) = delete;
+    static bool Active();
+
+private:
+    bool m_bBefore;
+};
+
+// Sets the rows of an object ready for a comparison of saved projects: rows the program
+// fills in from the picture and the preview become as a fresh object has them. One per
+// object type at most (SetComparedParamsFix), kept outside the objects, whose virtual
+// operations stay as plug-ins know them.
+using ComparedParamsFix = void (*)(CGraphParameter& params);
+void SetComparedParamsFix(int type, ComparedParamsFix fix);
+
 class CGraphNode
 {
 public:

@@ -6,6 +6,7 @@
 #include "platform/files/Archive.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 
 namespace
@@ -73,6 +74,39 @@ void SetPluginPathFinder(PluginPathFinder finder)
     s_findPlugin = finder;
 }
 
+namespace
+{
+thread_local bool t_stateAside = false;
+
+constexpr int kFixedTypes = 1024;
+std::atomic<ComparedParamsFix>& FixOf(int type)
+{
+    static std::atomic<ComparedParamsFix> fixes[kFixedTypes] = {};
+    return fixes[type];
+}
+} // namespace
+
+void SetComparedParamsFix(int type, ComparedParamsFix fix)
+{
+    if (type >= 0 && type < kFixedTypes)
+        FixOf(type).store(fix);
+}
+
+CRecordStateAside::CRecordStateAside() : m_bBefore(t_stateAside)
+{
+    t_stateAside = true;
+}
+
+CRecordStateAside::~CRecordStateAside()
+{
+    t_stateAside = m_bBefore;
+}
+
+bool CRecordStateAside::Active()
+{
+    return t_stateAside;
+}
+
 void CGraphNode::Serialize(CArchive& ar, int idOffset, int dx, int dy, BOOL dropInput1, BOOL dropInput2,
                            int snapshot)
 {
@@ -92,11 +126,23 @@ void CGraphNode::Serialize(CArchive& ar, int idOffset, int dx, int dy, BOOL drop
         if (snapshot == 0 && m_bStoreIcon)
             StoreIcon(ar, m_bmpIcon);
         ar << StoredLink(m_nInput1, idOffset, dropInput1) << StoredLink(m_nInput2, idOffset, dropInput2);
-        m_Params.Serialize(ar);
-        ar << static_cast<int>(m_clrBox) << m_nExpectedUses << m_bMultiSelected << m_nGroup << m_bInBlackBox
-           << m_bHiddenInDevice << m_nHideSockets << m_bShownInDevice << m_ptBlackBoxOffset.x
-           << m_ptBlackBoxOffset.y << m_bOnCircuit << m_ptCircuitOffset.x << m_ptCircuitOffset.y
-           << m_bSkipFinal << m_bBridgePin << m_bOutputPin << m_bShowDisplay << m_bDummy;
+        const bool stateAside = CRecordStateAside::Active();
+        const ComparedParamsFix fix =
+            stateAside && m_nType >= 0 && m_nType < kFixedTypes ? FixOf(m_nType).load() : nullptr;
+        if (fix)
+        {
+            CGraphParameter compared;
+            compared.Copy(m_Params);
+            fix(compared);
+            compared.Serialize(ar);
+        }
+        else
+            m_Params.Serialize(ar);
+        ar << static_cast<int>(m_clrBox) << (stateAside ? 0 : m_nExpectedUses)
+           << (stateAside ? 0 : m_bMultiSelected) << m_nGroup << m_bInBlackBox << m_bHiddenInDevice
+           << m_nHideSockets << m_bShownInDevice << m_ptBlackBoxOffset.x << m_ptBlackBoxOffset.y
+           << m_bOnCircuit << m_ptCircuitOffset.x << m_ptCircuitOffset.y << m_bSkipFinal << m_bBridgePin
+           << m_bOutputPin << m_bShowDisplay << m_bDummy;
         SerializeData(ar, snapshot);
         ar << kEndMarker << m_bBypass << kEndMarker << static_cast<int>(m_clrText) << m_bBeams;
         return;

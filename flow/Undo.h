@@ -26,8 +26,7 @@ public:
     // renewed one too, and one that a suspension or a failed snapshot leaves
     // unrecorded: the change it stands for was made all the same), and each undo
     // and redo that has a snapshot to move. A new history is no such step: its flow
-    // was made or read, not edited. The document keeps its modified flag by it;
-    // flows of their own (an effect's, the player's) are given none.
+    // was made or read, not edited.
     void SetStepHandler(std::function<void()> handler) { m_onStep = std::move(handler); }
 
     // Records the current flow as the newest snapshot and empties the redo list.

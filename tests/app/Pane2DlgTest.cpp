@@ -127,12 +127,12 @@ TEST_F(Pane2DlgTest, DraggingWritesEveryValueButProcessesOnlyOnRelease)
     EXPECT_EQ(probe->processed, 0) << "not marked Update Immediately";
     EXPECT_TRUE(probe->changedRows.empty());
     EXPECT_EQ(doc.m_nRunDuration, 77);
-    EXPECT_FALSE(doc.IsModified());
+    EXPECT_FALSE(doc.CDocument::IsModified()) << "the pane marks the change at the release";
     gf::testing::MouseUp(editor, SliderPoint(60));
     gf::testing::RunUntilIdle();
     EXPECT_EQ(probe->changedRows, std::vector<int>{0});
     EXPECT_EQ(doc.m_nRunDuration, 0) << "the preview re-ran";
-    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(doc.CDocument::IsModified());
     EXPECT_EQ(probe->processed, 0);
 }
 

@@ -104,6 +104,7 @@ TEST_F(DocDispatch, OpeningThroughTheFrameworkNamesTheDocumentAndListsIt)
 TEST_F(DocDispatch, AFileThatCannotBeOpenedLeavesTheDocument)
 {
     AddResize(doc);
+    doc.SetModifiedFlag(FALSE); // as saved: the open asks nothing first
     const std::string before = Body(doc.m_Flow);
     doc.SetPathName(CString::FromUtf8(dir.Utf8("mine.flow")), FALSE);
     std::filesystem::create_directories(dir.Utf8("folder.flow"));

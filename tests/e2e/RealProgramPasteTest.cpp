@@ -3,7 +3,8 @@
 // desktop's clipboard by xclip, pasted by Edit > Paste Special > "Main Image (Bitmap)" and
 // shown in the preview; xclip is not left waiting (it still answers TARGETS afterwards).
 // Objects copied and pasted in the flow after a save are a change: Ctrl+N asks whether to
-// save it, and Cancel keeps them.
+// save it, and Cancel keeps them. So is a flow wrapped into a virtual effect after a save,
+// which takes no undo step.
 #include "tests/support/TempDir.h"
 #include "tests/support/Xclip.h"
 
@@ -52,6 +53,71 @@ bool WriteLargePicture(const std::string& path)
 
 class RealProgramPaste : public desk::ProgramFixture
 {
+protected:
+    // Starts the program on the photo, adds "Brightness & Contrast" by a double-click in the
+    // Images pane and saves the project by Ctrl+S under a name typed into the dialog. The
+    // main window in m_main, its client origin in m_c; false after a failure.
+    bool StartAndSaveAProject()
+    {
+        desk::X11Window& main = m_main;
+        const std::optional<Point> at = desk::WaitForThePhoto(m_desk, StartAtItsPlace({GF_PROGRAM, m_photo}, &main));
+        EXPECT_TRUE(at);
+        if (!at)
+            return false;
+        const Point c = m_c = *at;
+        const Point added = c + Point{442, 413};
+        const Rgb empty = m_desk.Pixel(added);
+        m_desk.DoubleClick(c + Point{142, 232});
+        if (!m_desk.WaitFor([&] { return Distance(m_desk.Pixel(added), empty) > 30; }))
+        {
+            ADD_FAILURE() << "no object was added";
+            return false;
+        }
+        m_desk.Click(c + Point{700, 600});
+        m_desk.KeyWith(XK_Control_L, XK_s);
+        const desk::X11Window save = m_desk.WaitForWindow("Save Project");
+        if (save == 0 || !m_desk.WaitForFocus(save))
+        {
+            ADD_FAILURE() << "Ctrl+S asked for no name, or its dialog has no focus";
+            return false;
+        }
+        const std::optional<Rect> saveRect = desk::WaitFileDialogDrawn(m_desk, save);
+        if (!saveRect)
+        {
+            ADD_FAILURE() << "the file dialog was not drawn";
+            return false;
+        }
+        const std::string project = m_home + "/saved.flow";
+        m_desk.Type(project);
+        m_desk.Click(saveRect->At(368, 227));
+        if (!m_desk.WaitForWindowGone(save) ||
+            !m_desk.WaitFor([&] { return m_desk.Title(main) == "saved.flow - GlowFurnace"; }) ||
+            !std::filesystem::exists(project))
+        {
+            ADD_FAILURE() << "the project was not saved: " << m_desk.Title(main);
+            return false;
+        }
+        return true;
+    }
+
+    // Ctrl+N asks whether to save the changes; Escape answers Cancel and the project keeps
+    // its name. The question's screenshot is named `shot`.
+    void CtrlNAsksAndEscapeKeeps(desk::X11Window main, const char* shot)
+    {
+        m_desk.KeyWith(XK_Control_L, XK_n);
+        desk::X11Window box = 0;
+        ASSERT_TRUE(m_desk.WaitFor([&] { return (box = m_desk.ActiveWindow()) != main && box != 0; }))
+            << "Ctrl+N asked nothing";
+        ASSERT_TRUE(desk::WaitDrawnWhereItStays(m_desk, box, 40, 20)) << "the question was not drawn";
+        Shot(shot);
+        m_desk.Key(XK_Escape);
+        ASSERT_TRUE(m_desk.WaitForWindowGone(box)) << "Escape did not answer the question";
+        ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == main; }));
+        EXPECT_EQ(m_desk.Title(main), "saved.flow - GlowFurnace");
+    }
+
+    desk::X11Window m_main = 0;
+    Point m_c;
 };
 
 TEST_F(RealProgramPaste, ALargePictureFromAnotherProgramBecomesTheMainImage)
@@ -105,32 +171,10 @@ TEST_F(RealProgramPaste, ALargePictureFromAnotherProgramBecomesTheMainImage)
 
 TEST_F(RealProgramPaste, ObjectsPastedAfterASaveMakeCtrlNAsk)
 {
-    desk::X11Window main = 0;
-    const std::optional<Point> at = desk::WaitForThePhoto(m_desk, StartAtItsPlace({GF_PROGRAM, m_photo}, &main));
-    ASSERT_TRUE(at);
-    const Point c = *at;
-
-    // "Brightness & Contrast" added by a double-click in the Images pane, the project saved
-    // by Ctrl+S under a name typed into the dialog.
-    const Point added = c + Point{442, 413};
-    const Rgb empty = m_desk.Pixel(added);
-    m_desk.DoubleClick(c + Point{142, 232});
-    ASSERT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(added), empty) > 30; })) << "no object was added";
+    ASSERT_TRUE(StartAndSaveAProject());
+    const desk::X11Window main = m_main;
+    const Point c = m_c;
     const Point workspace = c + Point{700, 600};
-    m_desk.Click(workspace);
-    m_desk.KeyWith(XK_Control_L, XK_s);
-    const desk::X11Window save = m_desk.WaitForWindow("Save Project");
-    ASSERT_NE(save, 0u) << "Ctrl+S asked for no name";
-    ASSERT_TRUE(m_desk.WaitForFocus(save)) << "the file dialog has no focus";
-    const std::optional<Rect> saveRect = desk::WaitFileDialogDrawn(m_desk, save);
-    ASSERT_TRUE(saveRect) << "the file dialog was not drawn";
-    const std::string project = m_home + "/saved.flow";
-    m_desk.Type(project);
-    m_desk.Click(saveRect->At(368, 227));
-    ASSERT_TRUE(m_desk.WaitForWindowGone(save));
-    ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.Title(main) == "saved.flow - GlowFurnace"; }))
-        << "the project was not saved: " << m_desk.Title(main);
-    ASSERT_TRUE(std::filesystem::exists(project));
     Shot("paste-03-saved");
 
     // Ctrl+C, then Ctrl+V twice with the pointer on empty workspace: the copies come up and
@@ -149,20 +193,52 @@ TEST_F(RealProgramPaste, ObjectsPastedAfterASaveMakeCtrlNAsk)
     Shot("paste-04-pasted");
 
     // Ctrl+N asks; Cancel (Escape) keeps the pasted objects and the project's name.
-    m_desk.KeyWith(XK_Control_L, XK_n);
-    desk::X11Window box = 0;
-    ASSERT_TRUE(m_desk.WaitFor([&] { return (box = m_desk.ActiveWindow()) != main && box != 0; }))
-        << "Ctrl+N asked nothing";
-    ASSERT_TRUE(desk::WaitDrawnWhereItStays(m_desk, box, 40, 20)) << "the question was not drawn";
-    Shot("paste-05-save-changes");
-    m_desk.Key(XK_Escape);
-    ASSERT_TRUE(m_desk.WaitForWindowGone(box)) << "Escape did not answer the question";
-    ASSERT_TRUE(m_desk.WaitFor([&] { return m_desk.ActiveWindow() == main; }));
+    CtrlNAsksAndEscapeKeeps(main, "paste-05-save-changes");
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(WaitStill(Rect{workspace.x - 120, workspace.y - 120, 240, 160}, 300));
     EXPECT_EQ(m_desk.Pixels(Rect{workspace.x - 120, workspace.y - 120, 240, 160}), flow)
         << "Cancel did not keep the flow";
-    EXPECT_EQ(m_desk.Title(main), "saved.flow - GlowFurnace");
     Shot("paste-06-kept");
+    EXPECT_TRUE(m_app->Running()) << m_app->Output();
+}
+
+TEST_F(RealProgramPaste, AFlowWrappedAfterASaveMakesCtrlNAsk)
+{
+    ASSERT_TRUE(StartAndSaveAProject());
+    const desk::X11Window main = m_main;
+    const Point c = m_c;
+    const Point added = c + Point{442, 413};
+    const Rgb object = m_desk.Pixel(added);
+
+    // Virtual Effect > Create Virtual Effect, then "Create" in the editor: the flow becomes
+    // Main Image -> the effect -> Output, and the object added leaves its place.
+    std::string why;
+    const std::optional<Rect> menu = m_desk.OpenMenu(main, c + Point{288, 11}, &why);
+    ASSERT_TRUE(menu) << why;
+    EXPECT_TRUE(m_desk.PickMenuItem(menu->At(menu->w - 40, 12))) << "the item did not light up";
+    const desk::X11Window editor = m_desk.WaitForWindow("Create Virtual Effect");
+    ASSERT_NE(editor, 0u) << "the editor did not open";
+    const std::optional<Rect> editorRect = desk::WaitDrawnWhereItStays(m_desk, editor, 140, 19);
+    ASSERT_TRUE(editorRect) << "the editor was not drawn";
+    Shot("wrap-01-editor");
+    m_desk.Click(editorRect->FromEnd(140, 19));
+    ASSERT_TRUE(m_desk.WaitForWindowGone(editor)) << "Create did not close the editor";
+    ASSERT_TRUE(m_desk.WaitFor([&] { return Distance(m_desk.Pixel(added), object) > 30; }))
+        << "the flow was not wrapped";
+    // The workspace is read once the program has handled the click and stopped drawing.
+    const Rect flowArea{c.x + 250, c.y + 380, 360, 200};
+    ASSERT_TRUE(desk::AnswersProbe(m_desk, c)) << "the program did not answer the probe after the wrap";
+    EXPECT_TRUE(WaitStill(flowArea, 300));
+    const std::vector<Rgb> wrapped = m_desk.Pixels(flowArea);
+    Shot("wrap-02-wrapped");
+
+    CtrlNAsksAndEscapeKeeps(main, "wrap-03-save-changes");
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(desk::AnswersProbe(m_desk, c)) << "the program did not answer the probe after the question";
+    EXPECT_TRUE(WaitStill(flowArea, 300));
+    EXPECT_EQ(m_desk.Pixels(flowArea), wrapped) << "Cancel did not keep the wrapped flow";
     EXPECT_TRUE(m_app->Running()) << m_app->Output();
 }
 } // namespace

@@ -24,6 +24,7 @@ TEST_F(WorkspaceView, AnInPlaceChangeMarksTheDocumentModified)
     node->m_pMaster = &doc.m_Flow;
     node->m_nID = ++doc.m_Flow.m_nNextID;
     doc.m_Flow.AddNode(node);
+    doc.SetModifiedFlag(FALSE); // the flow as saved
     EXPECT_EQ(view.SendMessage(WM_INPLACE_CHANGE, 999, 0), 0);
     EXPECT_FALSE(doc.IsModified());
     node->changes = 0;

@@ -44,6 +44,18 @@ constexpr ParamRow kMainImageRows[] = {
 };
 } // namespace
 
+namespace
+{
+// The information row (the picture's size, the preview's zoom) and the crop row's state
+// come from the picture and the view, not from the project.
+void FixComparedRows(CGraphParameter& params)
+{
+    params.SetLabel(CGraphMainImage::kRowInfo, kNoImage);
+    params.SetLabel(CGraphMainImage::kRowCrop, kCropIdle);
+    params.Enable(CGraphMainImage::kRowCrop, FALSE);
+}
+} // namespace
+
 CGraphMainImage::CGraphMainImage()
     : CGraphNode(
           u"Main Image",
@@ -55,6 +67,7 @@ CGraphMainImage::CGraphMainImage()
     ApplyFrame(*this, kMainImageFrame);
     AddRows(*this, kMainImageRows);
     m_Params.Enable(kRowCrop, FALSE);
+    SetComparedParamsFix(NODE_MAINIMAGE, FixComparedRows);
 }
 
 void CGraphMainImage::ResetParams()
