@@ -11,6 +11,7 @@
 #include "tests/support/PaintSolid.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/PrivateScreenTest.h"
+#include "tests/display/OnScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -128,28 +129,6 @@ private:
     bool m_registered = false;
 };
 
-// The SDL2 back end on a private Xvfb server, and a connection to read its screen.
-class OnScreen : public PrivateScreenTest
-{
-protected:
-    void SetUp() override
-    {
-        PrivateScreenTest::SetUp();
-        if (IsSkipped())
-            return;
-        std::string error;
-        ASSERT_TRUE(gf::display::Start(gf::display::Mode::Screen, &error)) << error;
-        x = XOpenDisplay(ServerName().c_str());
-        ASSERT_NE(x, nullptr);
-    }
-    void TearDown() override
-    {
-        if (x)
-            XCloseDisplay(x);
-        PrivateScreenTest::TearDown();
-    }
-    Display* x = nullptr;
-};
 } // namespace
 
 TEST_F(OnScreen, DemoAppearsAndAClickChangesIt)

@@ -6,7 +6,7 @@
 #include "platform/display/Display.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Window.h"
-#include "tests/support/PrivateScreenTest.h"
+#include "tests/display/OnScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -46,18 +46,14 @@ void PumpMessages()
     }
 }
 
-class TypedAhead : public PrivateScreenTest
+class TypedAhead : public OnScreen
 {
 protected:
     void SetUp() override
     {
-        PrivateScreenTest::SetUp();
-        if (IsSkipped())
+        OnScreen::SetUp();
+        if (IsSkipped() || HasFatalFailure())
             return;
-        std::string error;
-        ASSERT_TRUE(gf::display::Start(gf::display::Mode::Screen, &error)) << error;
-        x = XOpenDisplay(ServerName().c_str());
-        ASSERT_NE(x, nullptr);
         WNDCLASS wc{};
         wc.lpfnWndProc = KeysProc;
         wc.lpszClassName = u"TypedAheadKeys";
@@ -68,9 +64,7 @@ protected:
     {
         if (registered)
             UnregisterClass(u"TypedAheadKeys", nullptr);
-        if (x)
-            XCloseDisplay(x);
-        PrivateScreenTest::TearDown();
+        OnScreen::TearDown();
     }
     // The X server's window that shows a top-level window of ours.
     ::Window XWindowOf(HWND hwnd) const
@@ -95,7 +89,6 @@ protected:
         e.xkey.same_screen = True;
         XSendEvent(x, to, False, down ? KeyPressMask : KeyReleaseMask, &e);
     }
-    Display* x = nullptr;
     bool registered = false;
 };
 } // namespace
