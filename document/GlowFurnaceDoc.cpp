@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <exception>
 #include <new>
+#include <optional>
 
 namespace
 {
@@ -164,22 +165,33 @@ BOOL CGlowFurnaceDoc::OpenCommandLineFile(const CString& path)
     return OpenDocumentFile(path);
 }
 
+namespace
+{
+// The digest of what a save of the flow would write, or nothing where it cannot be made.
+std::optional<uint64_t> SavedDigestOf(CGraphMaster& flow)
+{
+    try
+    {
+        return flow.SavedBodyDigest();
+    }
+    catch (const CException&)
+    {
+        return std::nullopt;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return std::nullopt;
+    }
+}
+} // namespace
+
 BOOL CGlowFurnaceDoc::IsModified()
 {
     if (m_bModified)
         return TRUE;
-    try
-    {
-        return m_Flow.SavedBodyDigest() != m_nSavedBodyDigest;
-    }
-    catch (const CException&)
-    {
-        return TRUE; // what a save would write is unknown: ask rather than lose it
-    }
-    catch (const std::bad_alloc&)
-    {
-        return TRUE;
-    }
+    // What a save would write is unknown: ask rather than lose it.
+    const std::optional<uint64_t> digest = SavedDigestOf(m_Flow);
+    return !digest || *digest != m_nSavedBodyDigest;
 }
 
 void CGlowFurnaceDoc::SetModifiedFlag(BOOL modified)
@@ -187,19 +199,10 @@ void CGlowFurnaceDoc::SetModifiedFlag(BOOL modified)
     CDocument::SetModifiedFlag(modified);
     if (modified)
         return;
-    try
-    {
-        m_nSavedBodyDigest = m_Flow.SavedBodyDigest();
-    }
-    catch (const CException&)
-    {
-        // The flow cannot be compared with the one kept: a change is told until the next save.
-        CDocument::SetModifiedFlag(TRUE);
-    }
-    catch (const std::bad_alloc&)
-    {
-        CDocument::SetModifiedFlag(TRUE);
-    }
+    if (const std::optional<uint64_t> digest = SavedDigestOf(m_Flow))
+        m_nSavedBodyDigest = *digest;
+    else
+        CDocument::SetModifiedFlag(TRUE); // not comparable with the one kept: a change until the next save
 }
 
 BOOL CGlowFurnaceDoc::SaveModified()
